@@ -1,0 +1,100 @@
+#include "graph/event/event.h"
+
+#include <algorithm>
+
+namespace event {
+
+void EventManager::Register(const std::string& topic, const std::string& name,
+                            const std::shared_ptr<Listener>& listener, bool terminal) {
+  std::lock_guard<std::mutex> hold(registryLock_);
+  auto& list = topics_[topic][name];
+  // Entries of listeners that are gone are dropped here, so a long-lived topic does not grow.
+  std::erase_if(list, [](const Entry& e) { return e.ref.expired(); });
+  list.insert(list.begin(), Entry{listener, listener.get()});
+  if (listener) {
+    listener->SetTerminal(terminal);
+  }
+}
+
+void EventManager::UnRegister(const std::string& topic, const std::string& name,
+                              const Listener* listener) {
+  std::lock_guard<std::mutex> hold(registryLock_);
+  auto t = topics_.find(topic);
+  if (t == topics_.end()) {
+    return;
+  }
+  if (listener == nullptr) {
+    t->second.clear();
+    return;
+  }
+  auto n = t->second.find(name);
+  if (n == t->second.end()) {
+    return;
+  }
+  std::erase_if(n->second, [listener](const Entry& e) { return e.id == listener; });
+}
+
+void EventManager::Send(const std::string& topic, const std::string& name,
+                        const EventPtr& payload) {
+  std::vector<std::weak_ptr<Listener>> copy;
+  {
+    std::lock_guard<std::mutex> hold(registryLock_);
+    auto t = topics_.find(topic);
+    if (t == topics_.end()) {
+      return;
+    }
+    auto n = t->second.find(name);
+    if (n == t->second.end()) {
+      return;
+    }
+    copy.reserve(n->second.size());
+    for (const Entry& e : n->second) {
+      copy.push_back(e.ref);
+    }
+  }
+  for (const auto& ref : copy) {
+    std::shared_ptr<Listener> listener = ref.lock();
+    if (!listener) {
+      continue;
+    }
+    if (listener->Update(topic, name, payload) && listener->GetTerminal()) {
+      return;
+    }
+  }
+}
+
+std::size_t EventManager::Count(const std::string& topic, const std::string& name) {
+  std::lock_guard<std::mutex> hold(registryLock_);
+  auto t = topics_.find(topic);
+  if (t == topics_.end()) {
+    return 0;
+  }
+  auto n = t->second.find(name);
+  if (n == t->second.end()) {
+    return 0;
+  }
+  return static_cast<std::size_t>(std::count_if(
+      n->second.begin(), n->second.end(), [](const Entry& e) { return !e.ref.expired(); }));
+}
+
+std::size_t EventManager::CountTopic(const std::string& topic) {
+  std::lock_guard<std::mutex> hold(registryLock_);
+  auto t = topics_.find(topic);
+  if (t == topics_.end()) {
+    return 0;
+  }
+  std::size_t total = 0;
+  for (const auto& [name, list] : t->second) {
+    for (const Entry& e : list) {
+      total += e.ref.expired() ? 0 : 1;
+    }
+  }
+  return total;
+}
+
+EventManager& EventRegistry() {
+  static EventManager registry;
+  return registry;
+}
+
+} // namespace event

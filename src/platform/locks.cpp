@@ -1,0 +1,8 @@
+#include "platform/locks.h"
+
+namespace platform {
+
+std::mutex diagramStateLock;
+std::mutex writeLock;
+
+} // namespace platform

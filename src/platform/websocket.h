@@ -1,0 +1,73 @@
+// The HTTP server and its WebSocket connections, as the endpoints see them.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/error.h"
+
+namespace platform {
+
+// One upgraded WebSocket connection. Reads and writes of one connection happen on its own
+// thread, except that other threads may write to it (under writeLock) and close it.
+class WsConnection {
+public:
+  virtual ~WsConnection() = default;
+  // Reads one whole message of either kind as its bytes. An error once the peer closed the
+  // connection or it broke.
+  virtual Result<std::string> ReadMessage() = 0;
+  // Writes one binary message; fails when the connection is closed or the write deadline passes.
+  // The caller holds writeLock.
+  virtual Error WriteBinary(std::string_view data) = 0;
+  // Closes the connection; reads and writes fail from then on.
+  virtual void Close() = 0;
+};
+
+// One HTTP request as a route handler sees it.
+class HttpRequest {
+public:
+  virtual ~HttpRequest() = default;
+  // The URL path, percent-escapes decoded, as the router matched it.
+  virtual const std::string& Path() const = 0;
+  // Upgrades to WebSocket by the service's rule: allowed Origin only (403 otherwise), 1024-byte
+  // read and write buffers, no compression. On failure the refusal has been answered already and
+  // the error holds the reason.
+  virtual Result<std::shared_ptr<WsConnection>> Upgrade() = 0;
+  // Answers 200 with an empty body (the handler of every path no other route takes).
+  virtual void RespondEmpty() = 0;
+};
+
+using HttpHandler = std::function<void(HttpRequest&)>;
+
+struct ServerOptions {
+  std::string bind = "127.0.0.1";
+  long long port = 5000;
+  // Allowed page origins, e.g. "http://localhost" (any port) or "https://ide.example.com:8443".
+  std::vector<std::string> allowedOrigins;
+};
+
+// A synchronous HTTP server: one thread per connection, routes by exact path or by a path prefix
+// ending in "/", on the cleaned path; a path that is not clean is redirected to its clean form.
+class HttpServer {
+public:
+  explicit HttpServer(ServerOptions options);
+  ~HttpServer();
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  // Mounts a handler; a pattern ending in "/" takes its whole subtree, others their exact path.
+  // The longest matching pattern wins.
+  void Handle(std::string pattern, HttpHandler handler);
+
+  // Listens and serves until an error; returns that error.
+  Error ListenAndServe();
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+} // namespace platform
