@@ -110,6 +110,31 @@
 
 namespace objstream {
 
+namespace detail {
+
+template <class C> std::shared_ptr<void> makeObject() {
+  return std::make_shared<C>();
+}
+template <class C> bool decodeObject(Decoder& d, TypeId id, void* object) {
+  return decodeTop(d, id, *static_cast<C*>(object));
+}
+template <class C> bool encodeObject(Encoder& e, Bytes& b, const void* object) {
+  return encodeTop(e, b, *static_cast<const C*>(object));
+}
+template <class C> TypeEntry entryFor(std::string_view name) {
+  return TypeEntry{std::string(name), typeid(C),        &descOf<C>(),    sizeof(C),
+                   &makeObject<C>,    &decodeObject<C>, &encodeObject<C>};
+}
+template <class C, class I> std::shared_ptr<I> upcastObject(const std::shared_ptr<void>& p) {
+  return std::static_pointer_cast<C>(p);
+}
+template <class C, class I> Upcaster upcasterFor() {
+  TypedUpcaster<I> typed = &upcastObject<C, I>;
+  return reinterpret_cast<Upcaster>(typed);
+}
+
+} // namespace detail
+
 // Writes top-level values into its own byte buffer, as one stream.
 class Writer {
 public:
