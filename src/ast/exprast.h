@@ -12,6 +12,10 @@ class ExprAST {
 public:
   // Pure, so that the interface is abstract and only concrete kinds are ever instantiated.
   virtual ~ExprAST() = 0;
+
+protected:
+  // Lets the node kinds default their own field-by-field equality; nodes are never compared
+  // through the interface.
   bool operator==(const ExprAST&) const = default;
 };
 

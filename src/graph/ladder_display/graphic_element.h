@@ -36,6 +36,11 @@ public:
   virtual Point GetRightPoint() = 0;
   virtual void SetArea(const AreaInfo& area) = 0;
   virtual void SetLadderType(const std::string& type) = 0;
+
+protected:
+  // Lets the records default their own field-by-field equality; elements are never compared
+  // through the interface.
+  bool operator==(const GraphicElement&) const = default;
 };
 
 using ElementPtr = std::shared_ptr<GraphicElement>;
