@@ -1,5 +1,6 @@
 #include "platform/numtext.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -99,13 +100,34 @@ void appendExponent(std::string& out, const Digits& d, int minExpDigits) {
   out.append(exp, static_cast<std::size_t>(len));
 }
 
-// The thresholds are compared in the value's own precision, so a float just below 1e-6 in
-// float terms takes the exponent form even though its double value might not.
 template <class F> std::string textNumber(F value);
 
+// Most coordinates and sizes are whole numbers. Below 2^53 (2^24 for a float) a whole number's
+// shortest round-trip digits are exactly its integer digits, so those skip the general path.
+// limit keeps the caller's exponent threshold out of this range.
+template <class F> bool appendWholeNumber(std::string& out, F value, F limit) {
+  constexpr F exact = sizeof(F) == 8 ? F(9007199254740992.0) : F(16777216.0f);
+  if (!(std::fabs(value) < std::min(exact, limit))) {
+    return false;
+  }
+  auto whole = static_cast<long long>(value);
+  if (static_cast<F>(whole) != value || (whole == 0 && std::signbit(value))) {
+    return false;
+  }
+  char buf[24];
+  auto res = std::to_chars(buf, buf + sizeof buf, whole);
+  out.append(buf, res.ptr);
+  return true;
+}
+
+// The thresholds are compared in the value's own precision, so a float just below 1e-6 in
+// float terms takes the exponent form even though its double value might not.
 template <class F> void appendJson(std::string& out, F value) {
   if (!std::isfinite(value)) {
     out += textNumber(value); // not JSON; the writer refuses these before they get here
+    return;
+  }
+  if (appendWholeNumber(out, value, F(1e21))) {
     return;
   }
   F magnitude = std::fabs(value);
@@ -125,6 +147,9 @@ template <class F> std::string textNumber(F value) {
     return value < 0 ? "-Inf" : "+Inf";
   }
   std::string out;
+  if (appendWholeNumber(out, value, F(1e6))) {
+    return out;
+  }
   Digits d = shortestDigits(value);
   if (value != 0 && (d.exponent < -4 || d.exponent >= 6)) {
     appendExponent(out, d, 2);
