@@ -181,7 +181,8 @@ std::size_t commonPrefixIgnoreCase(std::string_view s, std::string_view word) {
   return n;
 }
 
-// The not-a-number that the page's reference parser gives (quiet, lowest payload bit set).
+// The not-a-number a "nan" field reads as: quiet, with the lowest payload bit set, the bits that
+// earlier versions of the service produced for it.
 double requestNaN() {
   return std::bit_cast<double>(std::uint64_t{0x7ff8000000000001});
 }
@@ -351,7 +352,7 @@ bool parseLiteral(std::string_view s, double& out) {
   auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), value,
                                 hex ? std::chars_format::hex : std::chars_format::general);
   if (parsed.ec == std::errc::result_out_of_range) {
-    // Too large gives the infinity, too small gives zero, as the page's parser answers.
+    // Too large reads as the infinity of its sign, too small as zero, rather than as invalid.
     bool large = leadPosition * scale + exponent > 0;
     value = large ? std::numeric_limits<double>::infinity() : 0.0;
   } else if (parsed.ec != std::errc() || parsed.ptr != digits.data() + digits.size()) {
