@@ -64,6 +64,12 @@ std::int64_t GridManagerMap::WeightValue(const GridIndex& cell) const {
   return slot && *slot ? (*slot)->Weight : 1;
 }
 
+void GridManagerMap::ForEachEntry(
+    const std::function<void(const GridIndex&, std::int64_t)>& f) const {
+  GridManager.ForEach(
+      [&f](const GridIndex& cell, const WeightManagerPtr& w) { f(cell, w->Weight); });
+}
+
 void CompManagerMap::AddMap(const ComponentIndex& index, std::vector<GridIndex> cells) {
   CompManager[index] = std::move(cells);
 }

@@ -4,6 +4,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -60,6 +61,9 @@ public:
   // The weight of the cell, as GetWeight would answer it, without making a handle (the router
   // reads it for every step it looks at).
   virtual std::int64_t WeightValue(const GridIndex& cell) const = 0;
+  // The number of cells with an entry, and each of them with its weight, in no fixed order.
+  virtual std::size_t EntryCount() const = 0;
+  virtual void ForEachEntry(const std::function<void(const GridIndex&, std::int64_t)>& f) const = 0;
 };
 
 class GridManagerMap final : public GridMap {
@@ -72,6 +76,8 @@ public:
   // 1 is removed. A null w changes nothing.
   void RefreshWeigt(const GridIndex& cell, const WeightManagerPtr& w) override;
   std::int64_t WeightValue(const GridIndex& cell) const override;
+  std::size_t EntryCount() const override { return GridManager.Size(); }
+  void ForEachEntry(const std::function<void(const GridIndex&, std::int64_t)>& f) const override;
 
   // Only cells whose weight is not 1 hold a handle.
   ChunkedGrid<WeightManagerPtr, 4> GridManager;
