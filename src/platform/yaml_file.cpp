@@ -1,5 +1,6 @@
 #include "platform/yaml_file.h"
 
+#include <cctype>
 #include <exception>
 #include <yaml-cpp/yaml.h>
 
@@ -59,6 +60,29 @@ struct Converter {
   }
 };
 
+// A key made of letters, digits and "_" that no YAML reader takes for a boolean or a null stays
+// plain, so that a file reads like the hand-written ones ("Type:", not "\"Type\":").
+bool plainKey(const std::string& key) {
+  if (key.empty() || !std::isalpha(static_cast<unsigned char>(key[0]))) {
+    return false;
+  }
+  for (char c : key) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') {
+      return false;
+    }
+  }
+  std::string lower;
+  for (char c : key) {
+    lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  for (const char* word : {"y", "n", "yes", "no", "on", "off", "true", "false", "null"}) {
+    if (lower == word) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void emit(YAML::Emitter& em, const YamlNode& node) {
   switch (node.kind) {
   case YamlNode::Kind::Null:
@@ -77,7 +101,11 @@ void emit(YAML::Emitter& em, const YamlNode& node) {
   case YamlNode::Kind::Mapping:
     em << YAML::BeginMap;
     for (const auto& [key, value] : node.entries) {
-      em << YAML::Key << YAML::DoubleQuoted << key << YAML::Value;
+      em << YAML::Key;
+      if (!plainKey(key)) {
+        em << YAML::DoubleQuoted;
+      }
+      em << key << YAML::Value;
       emit(em, value);
     }
     em << YAML::EndMap;

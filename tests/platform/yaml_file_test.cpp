@@ -43,7 +43,10 @@ TEST(Yaml, TextsThatLookLikeOtherTypesReadBackAsTheSameTexts) {
     list.items.push_back(YamlNode::Text(t));
   }
   root.Add("Texts", std::move(list));
-  root.Add("012", YamlNode::Text("key that looks like a number"));
+  const std::vector<std::string> keys = {"012", "Yes", "Type", "a b", "null", "x_1"};
+  for (const auto& k : keys) {
+    root.Add(k, YamlNode::Text(k));
+  }
   auto text = EmitYaml(root);
   ASSERT_TRUE(text) << text.GetError().Message();
   auto back = ParseYaml(*text);
@@ -55,7 +58,12 @@ TEST(Yaml, TextsThatLookLikeOtherTypesReadBackAsTheSameTexts) {
     EXPECT_EQ(items->items[i].kind, YamlNode::Kind::Scalar) << i;
     EXPECT_EQ(items->items[i].scalar, texts[i]) << i << "\n" << *text;
   }
-  ASSERT_TRUE(back->Find("012"));
+  ASSERT_EQ(back->entries.size(), keys.size() + 1);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_EQ(back->entries[i + 1].first, keys[i]);
+    EXPECT_EQ(back->entries[i + 1].second.scalar, keys[i]);
+  }
+  EXPECT_NE(text->find("\nType: \"Type\"\n"), std::string::npos) << *text;
 }
 
 TEST(Yaml, HostileDocumentsAreRefusedNotExpanded) {
