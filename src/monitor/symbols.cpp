@@ -5,6 +5,7 @@
 
 #include "platform/elf_symbols.h"
 #include "platform/files.h"
+#include "platform/json.h"
 #include "platform/out.h"
 #include "platform/yaml_file.h"
 
@@ -59,8 +60,6 @@ symbolIndex(const std::vector<platform::ElfSymbol>& symbols) {
   }
   return index;
 }
-
-void appendJsonString(std::string& out, std::string_view s);
 
 } // namespace
 
@@ -162,18 +161,8 @@ Result<bool> checkSymbol(const std::string& name, const std::string& elfPath) {
   return false;
 }
 
-std::string symbolsJson(const std::vector<SymbolEntry>& entries) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const SymbolEntry& e = entries[i];
-    out += i ? ",{\"name\":" : "{\"name\":";
-    appendJsonString(out, e.Name);
-    out += ",\"ty\":";
-    appendJsonString(out, e.Ty);
-    out += e.Missing ? ",\"missing\":true}" : ",\"missing\":false}";
-  }
-  out += ']';
-  return out;
+Result<std::string> symbolsJson(const std::vector<SymbolEntry>& entries) {
+  return platform::ToJson(entries, 48 * entries.size() + 2);
 }
 
 Result<std::vector<SymbolEntry>> parseSymbolsJson(std::string_view text) {
@@ -225,75 +214,5 @@ Result<std::vector<SymbolEntry>> parseSymbolsJson(std::string_view text) {
   }
   return entries;
 }
-
-namespace {
-
-// JSON string text by the service's rule: the escapes JSON needs, "<", ">", "&", U+2028 and
-// U+2029 as \u escapes, and U+FFFD for each byte that is not part of valid UTF-8.
-void appendJsonString(std::string& out, std::string_view s) {
-  static constexpr char hex[] = "0123456789abcdef";
-  out += '"';
-  std::size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20 || c == '<' || c == '>' || c == '&') {
-          out += "\\u00";
-          out += hex[c >> 4];
-          out += hex[c & 15];
-        } else {
-          out += static_cast<char>(c);
-        }
-      }
-      ++i;
-      continue;
-    }
-    // Length and validity of one UTF-8 sequence (no overlongs, no surrogates, at most U+10FFFF).
-    std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
-    bool valid = len != 0 && c <= 0xF4 && c >= 0xC2 && i + len <= s.size();
-    std::uint32_t cp = 0;
-    if (valid) {
-      cp = c & (0x7Fu >> len);
-      for (std::size_t k = 1; k < len && valid; ++k) {
-        auto cc = static_cast<unsigned char>(s[i + k]);
-        valid = (cc & 0xC0) == 0x80;
-        cp = (cp << 6) | (cc & 0x3Fu);
-      }
-      valid = valid && !(len == 3 && cp < 0x800) &&
-              !(len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) && !(cp >= 0xD800 && cp <= 0xDFFF);
-    }
-    if (!valid) {
-      out += "\\ufffd";
-      ++i;
-      continue;
-    }
-    if (cp == 0x2028 || cp == 0x2029) {
-      out += cp == 0x2028 ? "\\u2028" : "\\u2029";
-    } else {
-      out.append(s.substr(i, len));
-    }
-    i += len;
-  }
-  out += '"';
-}
-
-} // namespace
 
 } // namespace monitor

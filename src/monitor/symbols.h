@@ -33,11 +33,10 @@ struct SymbolEntry {
   std::string Ty;
   std::uint64_t Addr = 0;
   bool Missing = false;
-  // Stream name, JSON key (empty: not in JSON), field.
+  // What the page sees of an entry; the address never leaves the service.
   template <class V> void fields(V& v) {
     v("Name", "name", Name);
     v("Ty", "ty", Ty);
-    v("Addr", "", Addr);
     v("Missing", "missing", Missing);
   }
   friend bool operator==(const SymbolEntry&, const SymbolEntry&) = default;
@@ -61,7 +60,7 @@ platform::Error saveSymbol(const std::string& path, const std::vector<SymbolEntr
 platform::Result<bool> checkSymbol(const std::string& name, const std::string& elfPath);
 
 // The list as the page reads it: [{"name":...,"ty":...,"missing":...},...], "[]" when empty.
-std::string symbolsJson(const std::vector<SymbolEntry>& entries);
+platform::Result<std::string> symbolsJson(const std::vector<SymbolEntry>& entries);
 
 // A JSON array of symbol entries from the page; keys other than "name", "ty" and "missing" are
 // ignored, missing ones keep their zero value. Anything else is an error.
