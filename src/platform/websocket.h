@@ -1,6 +1,7 @@
 // The HTTP server and its WebSocket connections, as the endpoints see them.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,6 +39,8 @@ public:
   virtual Result<std::shared_ptr<WsConnection>> Upgrade() = 0;
   // Answers 200 with an empty body (the handler of every path no other route takes).
   virtual void RespondEmpty() = 0;
+  // Answers with the status and a plain-text body, and closes the connection afterwards.
+  virtual void Respond(unsigned status, std::string_view body) = 0;
 };
 
 using HttpHandler = std::function<void(HttpRequest&)>;
@@ -47,10 +50,14 @@ struct ServerOptions {
   long long port = 5000;
   // Allowed page origins, e.g. "http://localhost" (any port) or "https://ide.example.com:8443".
   std::vector<std::string> allowedOrigins;
+  // How long one WebSocket message may take to be written before the connection is given up:
+  // a page that stops reading must not hold every other writer behind writeLock.
+  std::chrono::milliseconds writeDeadline{10000};
 };
 
 // A synchronous HTTP server: one thread per connection, routes by exact path or by a path prefix
 // ending in "/", on the cleaned path; a path that is not clean is redirected to its clean form.
+// A handler that neither responds nor upgrades leaves the answer 200 with an empty body.
 class HttpServer {
 public:
   explicit HttpServer(ServerOptions options);
@@ -62,8 +69,19 @@ public:
   // The longest matching pattern wins.
   void Handle(std::string pattern, HttpHandler handler);
 
-  // Listens and serves until an error; returns that error.
+  // Binds and listens on bind:port; the error names the address and what failed.
+  Error Listen();
+  // Accepts connections until an error or Stop; returns the error. Needs Listen first.
+  Error Serve();
+  // Listen, then Serve.
   Error ListenAndServe();
+  // Ends Serve (from any thread); connections already accepted go on.
+  void Stop();
+
+  // After Listen: whether the address listened on is a loopback address, and its port (the one
+  // the system chose when the port option is 0).
+  bool IsLoopback() const;
+  int Port() const;
 
 private:
   struct Impl;

@@ -1,0 +1,52 @@
+#include "channel/win_channel.h"
+
+#include <vector>
+
+#include "graph/event/event.h"
+#include "platform/out.h"
+
+namespace channel {
+
+platform::Result<WindowPath> SplitWindowPath(const std::string& path) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t amp = path.find('&', start);
+    parts.push_back(path.substr(start, amp - start));
+    if (amp == std::string::npos) {
+      break;
+    }
+    start = amp + 1;
+  }
+  if (parts.size() < 3) {
+    return platform::Error("a window path needs a window, a document path and old or new");
+  }
+  return WindowPath{parts[0], parts[1], parts[2]};
+}
+
+void ServeLadderDiagram(platform::HttpRequest& request) {
+  auto window = SplitWindowPath(request.Path());
+  if (!window) {
+    platform::Println("Error: Bad window path:", request.Path());
+    request.Respond(400, "Bad Request: " + window.GetError().Message());
+    return;
+  }
+  platform::Println("chanName:", window->Topic, window->State);
+  auto upgraded = request.Upgrade();
+  if (!upgraded) {
+    platform::Println("Error: Upgrade failed:", upgraded.GetError());
+    return;
+  }
+  std::shared_ptr<platform::WsConnection> conn = *upgraded;
+  for (;;) {
+    auto message = conn->ReadMessage();
+    if (!message) {
+      platform::Println("Error: ReadMessage failed ladder:", message.GetError());
+      break;
+    }
+  }
+  event::EventRegistry().UnRegister(window->Topic, "", nullptr);
+  conn->Close();
+}
+
+} // namespace channel

@@ -1,0 +1,37 @@
+"""Fixtures of the end-to-end tests: a running service with a private home folder."""
+
+import pytest
+
+from plc_service import Service
+
+
+@pytest.fixture
+def home(tmp_path):
+    """An empty home folder for one service."""
+    path = tmp_path / "home"
+    path.mkdir()
+    return path
+
+
+@pytest.fixture
+def service(home):
+    """A running service on a free loopback port, allowing plc_service.ALLOWED_ORIGIN."""
+    with Service(home) as svc:
+        yield svc
+
+
+@pytest.fixture
+def make_service(home):
+    """Starts services with options of the test's choice: make_service(args=[...], ...) takes
+    the arguments of plc_service.Service; every service started is stopped at the end."""
+    started = []
+
+    def start(**kwargs):
+        kwargs.setdefault("home", home)
+        svc = Service(**kwargs)
+        started.append(svc)
+        return svc.start()
+
+    yield start
+    for svc in started:
+        svc.stop()
