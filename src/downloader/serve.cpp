@@ -1,17 +1,17 @@
 #include "downloader/serve.h"
 
+#include "downloader/endpoint.h"
 #include "platform/out.h"
 
 namespace downloader {
 
 void ServeDownloader(platform::HttpRequest& request) {
-  std::shared_ptr<platform::WsConnection> conn =
-      platform::UpgradeOrPrint(request, "Compile upgrade failed:");
-  if (!conn) {
+  auto upgraded = request.Upgrade();
+  if (!upgraded) {
+    platform::Println("Compile upgrade failed:", upgraded.GetError());
     return;
   }
-  (void)platform::ReadEach(*conn, [](std::string&) {});
-  conn->Close();
+  serveDownloaderConnection(**upgraded);
 }
 
 } // namespace downloader

@@ -1,18 +1,18 @@
 #include "monitor/serve.h"
 
+#include "monitor/endpoint.h"
+#include "platform/options.h"
 #include "platform/out.h"
 
 namespace monitor {
 
 void ServeMonitor(platform::HttpRequest& request) {
-  std::shared_ptr<platform::WsConnection> conn =
-      platform::UpgradeOrPrint(request, "Compile upgrade failed:");
-  if (!conn) {
+  auto upgraded = request.Upgrade();
+  if (!upgraded) {
+    platform::Println("Compile upgrade failed:", upgraded.GetError());
     return;
   }
-  (void)platform::ReadEach(*conn, [](std::string&) {});
-  platform::Println("Debug done!");
-  conn->Close();
+  serveMonitorConnection(*upgraded, platform::ServiceTempDir());
 }
 
 } // namespace monitor
