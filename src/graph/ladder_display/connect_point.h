@@ -1,0 +1,54 @@
+// The marker of an FBD pin: a small circle at the pin point and a transparent square to click.
+// Held as itself by its pin node, not through the element interface.
+#pragma once
+
+#include <string>
+
+#include "graph/drawpen/pen.h"
+#include "graph/ladder_display/area.h"
+
+namespace ladder_display {
+
+class ConnectPoint {
+public:
+  ConnectPoint() = default;
+  ConnectPoint(std::string connectId, shape::AreaInfo pos)
+      : Type("ConnectPoint"), ConnectId(std::move(connectId)), Pos(pos) {}
+
+  // A free pin.
+  shape::DisplayList Draw(const drawpen::AbstractPen& pen);
+  // A pin at which a wire ends: the same drawing with the taken-pin fill.
+  shape::DisplayList DrawSelectDisable(const drawpen::AbstractPen& pen);
+  shape::AreaInfo GetArea() const { return Pos; }
+  std::string GetLadderTextId() const { return ConnectId; }
+  std::string GetLadderType() const { return "ConnectPoint"; }
+  // Both connection points are the pin point itself.
+  shape::Point GetLeftPoint() { return LeftPoint = shape::Point{Pos.X, Pos.Y}; }
+  shape::Point GetPenOffset() const { return Offset; }
+  shape::Point GetRightPoint() { return RightPoint = shape::Point{Pos.X, Pos.Y}; }
+  void SetArea(const shape::AreaInfo& area) { Pos = UnitScale(area); }
+
+  template <class V> void fields(V& v) {
+    v("Type", "Type", Type);
+    v("ConnectId", "ConnectId", ConnectId);
+    v("Pos", "Pos", Pos);
+    v("LeftPoint", "LeftPoint", LeftPoint);
+    v("RightPoint", "RightPoint", RightPoint);
+    v("Offset", "Offset", Offset);
+  }
+  bool operator==(const ConnectPoint&) const = default;
+
+  std::string Type;
+  // The text id of the label the pin belongs to.
+  std::string ConnectId;
+  // X and Y are the pin point.
+  shape::AreaInfo Pos;
+  shape::Point LeftPoint;
+  shape::Point RightPoint;
+  shape::Point Offset;
+
+private:
+  shape::DisplayList draw(const drawpen::AbstractPen& pen, const std::string& fill);
+};
+
+} // namespace ladder_display

@@ -1,0 +1,619 @@
+#include "objstream/decoder.h"
+
+#include <algorithm>
+
+#include "objstream/objstream.h"
+#include "objstream/walker.h"
+
+namespace objstream {
+
+namespace {
+
+constexpr std::string_view kEndOfStream = "end of stream";
+
+// The limits of the reads running on this thread: nested streams read from inside a value share
+// the depth and the memory budget of the outermost read.
+struct ReadLimits {
+  int readers = 0;
+  int depth = 0;
+  uint64_t budget = 0;
+};
+thread_local ReadLimits limits;
+
+std::string describeSent(TypeId id, const detail::WireType* w) {
+  switch (id) {
+  case wire::kBool:
+    return "a truth value";
+  case wire::kInt:
+    return "a signed integer";
+  case wire::kUint:
+    return "an unsigned integer";
+  case wire::kFloat:
+    return "a floating-point number";
+  case wire::kBytes:
+    return "a byte string";
+  case wire::kString:
+    return "a text";
+  case wire::kComplex:
+    return "a complex number";
+  case wire::kInterface:
+    return "an interface value";
+  default:
+    break;
+  }
+  if (!w) {
+    return "the undefined type " + std::to_string(id);
+  }
+  switch (w->kind) {
+  case detail::WireType::Kind::Array:
+    return "a fixed array of length " + std::to_string(w->length);
+  case detail::WireType::Kind::Slice:
+    return "a list";
+  case detail::WireType::Kind::Struct:
+    return "a record";
+  case detail::WireType::Kind::Map:
+    return "a map";
+  default:
+    return "a self-encoding value";
+  }
+}
+
+} // namespace
+
+bool IsEndOfStream(const platform::Error& error) {
+  return error.Failed() && error.Message() == kEndOfStream;
+}
+
+namespace detail {
+
+ReadScope::ReadScope(std::size_t inputBytes) {
+  if (limits.readers++ == 0) {
+    limits.depth = 0;
+    limits.budget = wire::kMemoryFloor + wire::kMemoryPerInputByte * uint64_t(inputBytes);
+  }
+}
+
+ReadScope::~ReadScope() {
+  --limits.readers;
+}
+
+Decoder::Decoder(std::span<const uint8_t> stream) : stream_(stream) {}
+
+bool Decoder::Fail(std::string message) {
+  if (!failed_) {
+    failed_ = true;
+    error_ = std::move(message);
+  }
+  return false;
+}
+
+bool Decoder::PrematureEnd() {
+  return Fail("the stream ends in the middle of a value");
+}
+
+bool Decoder::Break(std::string message) {
+  Fail(std::move(message));
+  if (!broken_) {
+    broken_ = true;
+    brokenError_ = error_;
+  }
+  return false;
+}
+
+bool Decoder::Mismatch(TypeId sent, std::string_view want) {
+  return Fail("the stream sends " + describeSent(sent, Find(sent)) + " where " + std::string(want) +
+              " is expected");
+}
+
+bool Decoder::Uint(uint64_t& x) {
+  if (pos_ == end_) {
+    return PrematureEnd();
+  }
+  uint8_t b = *pos_++;
+  if (b <= 0x7f) {
+    x = b;
+    return true;
+  }
+  std::size_t n = 256 - b;
+  if (n > 8) {
+    return Fail("an unsigned integer is longer than 8 bytes");
+  }
+  if (Left() < n) {
+    return PrematureEnd();
+  }
+  x = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    x = x << 8 | *pos_++;
+  }
+  return true;
+}
+
+bool Decoder::Int(int64_t& x) {
+  uint64_t u = 0;
+  if (!Uint(u)) {
+    return false;
+  }
+  x = wire::UnZigZag(u);
+  return true;
+}
+
+bool Decoder::Float(double& x) {
+  uint64_t u = 0;
+  if (!Uint(u)) {
+    return false;
+  }
+  x = wire::FloatFromWire(u);
+  return true;
+}
+
+bool Decoder::Length(std::size_t& n) {
+  uint64_t x = 0;
+  if (!Uint(x)) {
+    return false;
+  }
+  if (x > Left()) {
+    return Fail("a length of " + std::to_string(x) + " exceeds the data left in the message");
+  }
+  n = std::size_t(x);
+  return true;
+}
+
+bool Decoder::Raw(std::span<const uint8_t>& bytes) {
+  std::size_t n = 0;
+  if (!Length(n)) {
+    return false;
+  }
+  bytes = std::span<const uint8_t>(pos_, n);
+  pos_ += n;
+  return true;
+}
+
+bool Decoder::Text(std::string& s) {
+  std::span<const uint8_t> bytes;
+  if (!Raw(bytes)) {
+    return false;
+  }
+  s.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  return true;
+}
+
+bool Decoder::Enter() {
+  if (limits.depth >= wire::kMaxDepth) {
+    return Fail("values are nested too deeply");
+  }
+  ++limits.depth;
+  return true;
+}
+
+void Decoder::Leave() {
+  --limits.depth;
+}
+
+bool Decoder::Charge(std::size_t bytes) {
+  if (bytes > limits.budget) {
+    return Fail("the stream makes more objects than its size accounts for");
+  }
+  limits.budget -= bytes;
+  return true;
+}
+
+const WireType* Decoder::Find(TypeId id) const {
+  auto it = types_.find(id);
+  return it == types_.end() ? nullptr : &it->second;
+}
+
+bool Decoder::IsStruct(TypeId id) const {
+  const WireType* w = Find(id);
+  return w && w->kind == WireType::Kind::Struct;
+}
+
+WireType* Decoder::Expect(TypeId id, WireType::Kind kind, std::string_view want) {
+  auto it = types_.find(id);
+  WireType* w = it == types_.end() ? nullptr : &it->second;
+  if (!w && id >= wire::kFirstDefinedId) {
+    Fail("type id " + std::to_string(id) + " is not defined");
+    return nullptr;
+  }
+  if (!w || w->kind != kind) {
+    Mismatch(id, want);
+    return nullptr;
+  }
+  return w;
+}
+
+const WireType* Decoder::ExpectSelfEncoding(TypeId id, std::string_view want) {
+  const WireType* w = Find(id);
+  if (!w && id >= wire::kFirstDefinedId) {
+    Fail("type id " + std::to_string(id) + " is not defined");
+    return nullptr;
+  }
+  if (!w || !w->IsSelfEncoding()) {
+    Mismatch(id, want);
+    return nullptr;
+  }
+  return w;
+}
+
+bool Decoder::ExpectPredefined(TypeId sent, TypeId want, std::string_view wantName) {
+  if (sent == want) {
+    return true;
+  }
+  if (sent >= wire::kFirstDefinedId && !Find(sent)) {
+    return Fail("type id " + std::to_string(sent) + " is not defined");
+  }
+  return Mismatch(sent, wantName);
+}
+
+const std::vector<int32_t>* Decoder::PlanFor(WireType& w, const void* key, std::size_t base) {
+  for (const auto& [k, plan] : w.plans) {
+    if (k == key) {
+      return &plan;
+    }
+  }
+  std::vector<int32_t> plan(w.fields.size(), -1);
+  std::size_t local = slots_.size() - base;
+  bool any = false;
+  for (std::size_t i = 0; i < w.fields.size(); ++i) {
+    const std::string& name = w.fields[i].name;
+    if (name.empty()) {
+      Fail("a sent record has a field without a name");
+      return nullptr;
+    }
+    for (std::size_t j = 0; j < local; ++j) {
+      if (slots_[base + j].name == name) {
+        plan[i] = int32_t(j);
+        any = true;
+        break;
+      }
+    }
+  }
+  if (!any && local > 0 && !w.fields.empty()) {
+    Fail("the sent record type " + w.name + " shares no field with the receiving record");
+    return nullptr;
+  }
+  w.plans.emplace_back(key, std::move(plan));
+  return &w.plans.back().second;
+}
+
+bool Decoder::ReadFields(const WireType& w, const std::vector<int32_t>& plan, std::size_t base) {
+  std::size_t field = std::size_t(-1);
+  for (;;) {
+    uint64_t delta = 0;
+    if (!Uint(delta)) {
+      return false;
+    }
+    if (delta == 0) {
+      return true;
+    }
+    if (delta > w.fields.size() - (field + 1)) {
+      return Fail("a field number lies beyond the sender's field list");
+    }
+    field += std::size_t(delta);
+    TypeId id = w.fields[field].id;
+    int32_t local = plan[field];
+    if (local < 0) {
+      if (!Skip(id)) {
+        return false;
+      }
+      continue;
+    }
+    // Index afresh: nested records add slots and may move the vector.
+    const Slot& slot = slots_[base + std::size_t(local)];
+    if (!slot.decode(*this, id, slot.field)) {
+      return false;
+    }
+  }
+}
+
+bool Decoder::Skip(TypeId id) {
+  NullSink sink;
+  return walkValue(*this, id, sink);
+}
+
+bool Decoder::Singleton() {
+  uint64_t mark = 0;
+  if (!Uint(mark)) {
+    return false;
+  }
+  if (mark != 0) {
+    return Fail("a value outside a record does not start with the mark 0");
+  }
+  return true;
+}
+
+bool Decoder::interfaceName(std::string_view& name) {
+  uint64_t n = 0;
+  if (!Uint(n)) {
+    return false;
+  }
+  if (n > wire::kMaxNameBytes || n > Left()) {
+    return Fail("an interface name of " + std::to_string(n) + " bytes exceeds the data");
+  }
+  name = std::string_view(reinterpret_cast<const char*>(pos_), std::size_t(n));
+  pos_ += n;
+  return true;
+}
+
+bool Decoder::interfaceType(TypeId& id) {
+  bool end = false;
+  if (!typeSequence(true, id, end)) {
+    return false;
+  }
+  uint64_t count = 0; // covers the value, or its first piece; reading the value needs none
+  return Uint(count);
+}
+
+bool Decoder::InterfaceHeader(std::string_view& name, TypeId& id) {
+  return interfaceName(name) && (name.empty() || interfaceType(id));
+}
+
+bool Decoder::BeginInterface(std::type_index interface, NameLookup& found, TypeId& id) {
+  std::string_view name;
+  if (!interfaceName(name)) {
+    return false;
+  }
+  found = NameLookup();
+  if (name.empty()) {
+    return true;
+  }
+  found = findByName(name, interface);
+  if (!found.entry) {
+    return Fail("the interface value's type \"" + std::string(name) + "\" is not registered");
+  }
+  if (!found.upcast) {
+    return Fail("the registered type \"" + std::string(name) +
+                "\" is not stored as the receiving interface");
+  }
+  return interfaceType(id);
+}
+
+bool Decoder::nextMessage(bool& end) {
+  end = false;
+  if (next_ == stream_.size()) {
+    end = true;
+    return false;
+  }
+  const uint8_t* p = stream_.data() + next_;
+  std::size_t left = stream_.size() - next_;
+  uint64_t count = p[0];
+  std::size_t header = 1;
+  if (count > 0x7f) {
+    std::size_t n = 256 - std::size_t(count);
+    if (n > 8) {
+      return Break("a message count is longer than 8 bytes");
+    }
+    if (left < 1 + n) {
+      return Break("the stream ends inside a message count");
+    }
+    count = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      count = count << 8 | p[1 + i];
+    }
+    header = 1 + n;
+  }
+  if (count >= wire::kMaxMessageBytes) {
+    return Break("a message count of " + std::to_string(count) + " is too large");
+  }
+  if (count > left - header) {
+    return Break("the stream ends in the middle of a message");
+  }
+  pos_ = p + header;
+  end_ = pos_ + count;
+  next_ += header + std::size_t(count);
+  return true;
+}
+
+bool Decoder::typeSequence(bool inInterface, TypeId& id, bool& end) {
+  bool first = true;
+  for (;;) {
+    if (Empty()) {
+      if (!nextMessage(end)) {
+        if (end && first && !inInterface) {
+          return false; // the clean end of the stream
+        }
+        if (end) {
+          end = false;
+          return Break("the stream ends before the value that its definitions announce");
+        }
+        return false;
+      }
+    }
+    int64_t x = 0;
+    if (!Int(x)) {
+      return false;
+    }
+    if (x >= 0) {
+      id = x;
+      return true;
+    }
+    if (x == std::numeric_limits<int64_t>::min()) {
+      return Fail("a type definition names an impossible id");
+    }
+    if (!readDefinition(-x)) {
+      return false;
+    }
+    if (!Empty()) {
+      if (!inInterface) {
+        return Fail("a type definition message goes on after the definition");
+      }
+      // Inside an interface value the next piece is count-delimited; its count is not needed.
+      uint64_t count = 0;
+      if (!Uint(count)) {
+        return false;
+      }
+    }
+    first = false;
+  }
+}
+
+namespace {
+
+// Reads one field number of a record value with at most maxField + 1 fields; field becomes -1
+// at the record's end.
+bool nextField(Decoder& d, int& field, int maxField) {
+  uint64_t delta = 0;
+  if (!d.Uint(delta)) {
+    return false;
+  }
+  if (delta == 0) {
+    field = -1;
+    return true;
+  }
+  if (delta > uint64_t(maxField - field)) {
+    return d.Fail("a type definition has a field number out of range");
+  }
+  field += int(delta);
+  return true;
+}
+
+} // namespace
+
+// The common part {name, id}. The id is not checked against the id being defined: the
+// reference encoder writes another one there for self-encoding types reached by reference.
+bool Decoder::readCommon(WireType& w) {
+  int field = -1;
+  for (;;) {
+    if (!nextField(*this, field, 1)) {
+      return false;
+    }
+    if (field < 0) {
+      return true;
+    }
+    if (field == 0) {
+      if (!Text(w.name)) {
+        return false;
+      }
+    } else {
+      int64_t ignored = 0;
+      if (!Int(ignored)) {
+        return false;
+      }
+    }
+  }
+}
+
+bool Decoder::readDefinition(TypeId id) {
+  if (id < wire::kFirstDefinedId) {
+    return Fail("a type definition names the reserved id " + std::to_string(id));
+  }
+  if (types_.count(id)) {
+    return Fail("type id " + std::to_string(id) + " is defined twice");
+  }
+  WireType w;
+  int present = 0;
+  int outer = -1;
+  for (;;) {
+    if (!nextField(*this, outer, 6)) {
+      return false;
+    }
+    if (outer < 0) {
+      break;
+    }
+    ++present;
+    static constexpr WireType::Kind kinds[] = {
+        WireType::Kind::Array,           WireType::Kind::Slice,
+        WireType::Kind::Struct,          WireType::Kind::Map,
+        WireType::Kind::SelfEncoding,    WireType::Kind::BinarySelfEncoding,
+        WireType::Kind::TextSelfEncoding};
+    w.kind = kinds[outer];
+    // The fields of each kind's own record, after the common part (field 0).
+    int maxField = outer == 0 || outer == 3 ? 2 : outer <= 2 ? 1 : 0;
+    int field = -1;
+    for (;;) {
+      if (!nextField(*this, field, maxField)) {
+        return false;
+      }
+      if (field < 0) {
+        break;
+      }
+      if (field == 0) {
+        if (!readCommon(w)) {
+          return false;
+        }
+        continue;
+      }
+      int64_t value = 0;
+      if (w.kind == WireType::Kind::Struct) {
+        // The field list: a count, then {name, id} records.
+        uint64_t n = 0;
+        if (!Uint(n)) {
+          return false;
+        }
+        w.fields.reserve(std::size_t(std::min<uint64_t>(n, Left())));
+        for (uint64_t i = 0; i < n; ++i) {
+          if (Empty()) {
+            return Fail("a field list count exceeds the data");
+          }
+          WireField& f = w.fields.emplace_back();
+          int inner = -1;
+          for (;;) {
+            if (!nextField(*this, inner, 1)) {
+              return false;
+            }
+            if (inner < 0) {
+              break;
+            }
+            if (inner == 0 ? !Text(f.name) : !Int(f.id)) {
+              return false;
+            }
+          }
+        }
+        continue;
+      }
+      if (!Int(value)) {
+        return false;
+      }
+      if (w.kind == WireType::Kind::Map) {
+        (field == 1 ? w.key : w.elem) = value;
+      } else if (field == 1) {
+        w.elem = value;
+      } else {
+        w.length = value;
+      }
+    }
+  }
+  if (present != 1) {
+    return Fail("a type definition must describe exactly one kind of type");
+  }
+  types_.emplace(id, std::move(w));
+  definedIds_.push_back(id);
+  return true;
+}
+
+bool Decoder::NextTopType(TypeId& id, bool& end) {
+  if (broken_) {
+    failed_ = true;
+    error_ = brokenError_;
+    return false;
+  }
+  failed_ = false;
+  error_.clear();
+  pos_ = end_; // whatever a failed read left of its message
+  end = false;
+  if (typeSequence(false, id, end)) {
+    return true;
+  }
+  if (end) {
+    failed_ = true;
+    error_ = std::string(kEndOfStream);
+  }
+  consumed_ = next_;
+  return false;
+}
+
+bool Decoder::Finish(bool ok) {
+  if (ok && !Empty()) {
+    ok = Fail("a message goes on after its value");
+  }
+  pos_ = end_;
+  consumed_ = next_;
+  return ok;
+}
+
+platform::Error Decoder::TakeError() {
+  failed_ = false;
+  return platform::Error(std::move(error_));
+}
+
+} // namespace detail
+} // namespace objstream

@@ -1,0 +1,467 @@
+// Object stream reader internals: messages, the sent type descriptions and value matching.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <deque>
+#include <limits>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "objstream/registry.h"
+#include "objstream/typedesc.h"
+#include "objstream/wire.h"
+#include "platform/error.h"
+
+namespace objstream::detail {
+
+// A type as the stream defined it.
+struct WireField {
+  std::string name;
+  TypeId id = 0;
+};
+
+struct WireType {
+  enum class Kind { Array, Slice, Struct, Map, SelfEncoding, BinarySelfEncoding, TextSelfEncoding };
+  Kind kind = Kind::Struct;
+  std::string name;
+  TypeId elem = 0; // Array, Slice, Map
+  TypeId key = 0;  // Map
+  int64_t length = 0;
+  std::vector<WireField> fields; // Struct
+
+  bool IsSelfEncoding() const { return kind >= Kind::SelfEncoding; }
+
+  // For each receiving record type read from this one: which receiving field each sent field
+  // goes to (-1: none). A deque, so that entries stay put while nested reads add more.
+  std::deque<std::pair<const void*, std::vector<int32_t>>> plans;
+};
+
+class Decoder;
+using DecodeFn = bool (*)(Decoder&, TypeId, void*);
+
+// A receiving record's field, collected afresh for each record value read.
+struct Slot {
+  std::string_view name;
+  void* field;
+  DecodeFn decode;
+};
+
+// The state of one stream being read. The templates below match sent values to C++ types; the
+// framing, type descriptions, skipping and limits live here.
+class Decoder {
+public:
+  explicit Decoder(std::span<const uint8_t> stream);
+
+  // Reads one top-level value: the definitions before it, then the value, which readValue
+  // decodes from the sent type id.
+  template <class F> platform::Error ReadTop(F&& readValue);
+  std::size_t Consumed() const { return consumed_; }
+
+  // Primitive reads from the current payload; false (with the error recorded) on failure.
+  bool Uint(uint64_t& x);
+  bool Int(int64_t& x);
+  bool Float(double& x);
+  // A length that the bytes left in the payload must cover (texts and byte strings).
+  bool Length(std::size_t& n);
+  bool Text(std::string& s);
+  bool Raw(std::span<const uint8_t>& bytes);
+  bool Empty() const { return pos_ == end_; }
+  std::size_t Left() const { return std::size_t(end_ - pos_); }
+
+  // The definition of a sent id of the given kind; reports an error otherwise. want names the
+  // receiving kind, for the error.
+  WireType* Expect(TypeId id, WireType::Kind kind, std::string_view want);
+  const WireType* ExpectSelfEncoding(TypeId id, std::string_view want);
+  bool ExpectPredefined(TypeId sent, TypeId want, std::string_view wantName);
+  bool IsStruct(TypeId id) const;
+
+  // The receiving field for each sent field of w, for the record whose fields are slots from
+  // base on (key identifies the receiving type).
+  const std::vector<int32_t>* PlanFor(WireType& w, const void* key, std::size_t base);
+  // Reads a record value of w into the receiving fields collected at base.
+  bool ReadFields(const WireType& w, const std::vector<int32_t>& plan, std::size_t base);
+  std::vector<Slot>& Slots() { return slots_; }
+
+  // Reads a value of a sent type and drops it, walking it by its description.
+  bool Skip(TypeId id);
+
+  // The start of an interface value: its name and, for a present value (a name that is not
+  // empty), the concrete type's id (definitions in between are taken in) and the ignored byte
+  // count.
+  bool InterfaceHeader(std::string_view& name, TypeId& id);
+  // The same, with the name looked up in the registry for the receiving interface; found.entry
+  // is null for an absent value.
+  bool BeginInterface(std::type_index interface, NameLookup& found, TypeId& id);
+
+  // Reads the singleton mark 0 before a value that is not a record.
+  bool Singleton();
+
+  // Nesting of values on this thread (nested streams included); false past the limit.
+  bool Enter();
+  void Leave();
+  // Charges the memory that one made object costs; false when the stream has used up its budget.
+  bool Charge(std::size_t bytes);
+
+  bool Fail(std::string message);
+  bool Mismatch(TypeId sent, std::string_view want);
+  bool PrematureEnd();
+  // A framing error: recorded, and reported again by every later read.
+  bool Break(std::string message);
+
+  // The sent definitions, and their ids in the order they came.
+  const WireType* Find(TypeId id) const;
+  const std::vector<TypeId>& DefinedIds() const { return definedIds_; }
+  bool NextTopType(TypeId& id, bool& end);
+  bool Finish(bool ok);
+  platform::Error TakeError();
+
+private:
+  // Reads the next message into the payload. end: there was no byte left before it.
+  bool nextMessage(bool& end);
+  // The definitions before the next value, and that value's type id.
+  bool typeSequence(bool inInterface, TypeId& id, bool& end);
+  bool readDefinition(TypeId id);
+  bool interfaceName(std::string_view& name);
+  bool interfaceType(TypeId& id);
+  bool readCommon(WireType& w);
+
+  std::span<const uint8_t> stream_;
+  std::size_t next_ = 0;     // where the next message starts
+  std::size_t consumed_ = 0; // end of the last whole message read
+  const uint8_t* pos_ = nullptr;
+  const uint8_t* end_ = nullptr;
+  std::unordered_map<TypeId, WireType> types_;
+  std::vector<TypeId> definedIds_;
+  std::vector<Slot> slots_;
+  std::string error_;
+  bool failed_ = false;
+  bool broken_ = false; // a framing error: every later read reports it again
+  std::string brokenError_;
+};
+
+// Sets up the limits of the outermost read on this thread; nested reads share them.
+class ReadScope {
+public:
+  explicit ReadScope(std::size_t inputBytes);
+  ~ReadScope();
+  ReadScope(const ReadScope&) = delete;
+  ReadScope& operator=(const ReadScope&) = delete;
+};
+
+template <class F> platform::Error Decoder::ReadTop(F&& readValue) {
+  ReadScope scope(stream_.size());
+  TypeId id = 0;
+  bool end = false;
+  if (!NextTopType(id, end)) {
+    return TakeError();
+  }
+  bool ok = readValue(*this, id);
+  if (!Finish(ok)) {
+    return TakeError();
+  }
+  return platform::Error();
+}
+
+class DecodeNest {
+public:
+  explicit DecodeNest(Decoder& d) : d_(d), ok_(d.Enter()) {}
+  ~DecodeNest() {
+    if (ok_) {
+      d_.Leave();
+    }
+  }
+  DecodeNest(const DecodeNest&) = delete;
+  DecodeNest& operator=(const DecodeNest&) = delete;
+  bool ok() const { return ok_; }
+
+private:
+  Decoder& d_;
+  bool ok_;
+};
+
+template <class T> bool decodeValue(Decoder& d, TypeId id, T& v);
+
+template <class T> bool decodeErased(Decoder& d, TypeId id, void* field) {
+  return decodeValue(d, id, *static_cast<T*>(field));
+}
+
+struct SlotCollector {
+  std::vector<Slot>& slots;
+  template <class K, class F> void operator()(std::string_view name, const K&, F& field) {
+    slots.push_back(Slot{name, &field, &decodeErased<F>});
+  }
+};
+
+template <class T> bool decodeRecord(Decoder& d, TypeId id, T& v) {
+  WireType* w = d.Expect(id, WireType::Kind::Struct, "a record");
+  if (!w) {
+    return false;
+  }
+  DecodeNest nest(d);
+  if (!nest.ok()) {
+    return false;
+  }
+  std::vector<Slot>& slots = d.Slots();
+  std::size_t base = slots.size();
+  SlotCollector collector{slots};
+  v.fields(collector);
+  const std::vector<int32_t>* plan = d.PlanFor(*w, &descOf<T>(), base);
+  bool ok = plan && d.ReadFields(*w, *plan, base);
+  d.Slots().resize(base);
+  return ok;
+}
+
+template <class I> bool decodeInterface(Decoder& d, std::shared_ptr<I>& v) {
+  DecodeNest nest(d);
+  if (!nest.ok()) {
+    return false;
+  }
+  NameLookup found;
+  TypeId id = 0;
+  if (!d.BeginInterface(typeid(I), found, id)) {
+    return false;
+  }
+  if (!found.entry) {
+    v.reset();
+    return true;
+  }
+  if (!d.Charge(found.entry->size)) {
+    return false;
+  }
+  std::shared_ptr<void> object = found.entry->make();
+  if (!found.entry->decode(d, id, object.get())) {
+    return false;
+  }
+  v = reinterpret_cast<TypedUpcaster<I>>(found.upcast)(object);
+  return true;
+}
+
+template <class T> bool decodeInt(Decoder& d, TypeId id, T& v) {
+  using Wide = std::conditional_t<categoryOf<T>() == Category::Int, int64_t, uint64_t>;
+  using Narrow = typename std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>,
+                                             std::type_identity<T>>::type;
+  Wide x = 0;
+  if constexpr (categoryOf<T>() == Category::Int) {
+    if (!d.ExpectPredefined(id, wire::kInt, "a signed integer") || !d.Int(x)) {
+      return false;
+    }
+  } else {
+    if (!d.ExpectPredefined(id, wire::kUint, "an unsigned integer") || !d.Uint(x)) {
+      return false;
+    }
+  }
+  if (!std::in_range<Narrow>(x)) {
+    return d.Fail("an integer value " + std::to_string(x) + " is out of the receiving range");
+  }
+  v = T(Narrow(x));
+  return true;
+}
+
+template <class F> bool decodeFloat(Decoder& d, F& v) {
+  double x = 0;
+  if (!d.Float(x)) {
+    return false;
+  }
+  if constexpr (std::is_same_v<F, float>) {
+    if (std::isfinite(x) && std::fabs(x) > double(std::numeric_limits<float>::max())) {
+      return d.Fail("a floating-point value is out of the 32-bit range");
+    }
+  }
+  v = F(x);
+  return true;
+}
+
+template <class T> bool decodeList(Decoder& d, TypeId id, T& v) {
+  using E = typename SeqTraits<T>::Elem;
+  const WireType* w = d.Expect(id, WireType::Kind::Slice, "a list");
+  if (!w) {
+    return false;
+  }
+  TypeId elem = w->elem;
+  DecodeNest nest(d);
+  uint64_t n = 0;
+  if (!nest.ok() || !d.Uint(n)) {
+    return false;
+  }
+  v.clear();
+  // Interface elements may define their types between elements, in later messages, so the
+  // count can exceed what this message holds; each element takes at least one byte, though.
+  v.reserve(std::size_t(std::min<uint64_t>(n, d.Left())));
+  for (uint64_t i = 0; i < n; ++i) {
+    if (d.Empty()) {
+      return d.Fail("a list count exceeds the data");
+    }
+    if (!d.Charge(sizeof(E))) {
+      return false;
+    }
+    if constexpr (std::is_same_v<E, bool>) {
+      bool item = false;
+      if (!decodeValue(d, elem, item)) {
+        return false;
+      }
+      v.push_back(item);
+    } else {
+      v.emplace_back();
+      if (!decodeValue(d, elem, v.back())) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+template <class T> bool decodeArray(Decoder& d, TypeId id, T& v) {
+  const WireType* w = d.Expect(id, WireType::Kind::Array, "a fixed array");
+  if (!w) {
+    return false;
+  }
+  if (w->length != int64_t(v.size())) {
+    return d.Mismatch(id, "a fixed array of length " + std::to_string(v.size()));
+  }
+  TypeId elem = w->elem;
+  DecodeNest nest(d);
+  uint64_t n = 0;
+  if (!nest.ok() || !d.Uint(n)) {
+    return false;
+  }
+  if (n != v.size()) {
+    return d.Fail("a fixed array's count differs from its length");
+  }
+  for (auto& item : v) {
+    if (d.Empty()) {
+      return d.Fail("an array count exceeds the data");
+    }
+    if (!decodeValue(d, elem, item)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+template <class T> bool decodeMap(Decoder& d, TypeId id, T& v) {
+  using K = typename MapTraits<T>::Key;
+  using V = typename MapTraits<T>::Value;
+  const WireType* w = d.Expect(id, WireType::Kind::Map, "a map");
+  if (!w) {
+    return false;
+  }
+  TypeId keyId = w->key;
+  TypeId elemId = w->elem;
+  DecodeNest nest(d);
+  uint64_t n = 0;
+  if (!nest.ok() || !d.Uint(n)) {
+    return false;
+  }
+  for (uint64_t i = 0; i < n; ++i) {
+    if (d.Empty()) {
+      return d.Fail("a map count exceeds the data");
+    }
+    if (!d.Charge(sizeof(K) + sizeof(V) + 4 * sizeof(void*))) {
+      return false;
+    }
+    K key{};
+    V value{};
+    if (!decodeValue(d, keyId, key) || !decodeValue(d, elemId, value)) {
+      return false;
+    }
+    v.insert_or_assign(std::move(key), std::move(value));
+  }
+  return true;
+}
+
+template <class T> bool decodeValue(Decoder& d, TypeId id, T& v) {
+  constexpr Category c = categoryOf<T>();
+  if constexpr (c == Category::Bool) {
+    uint64_t x = 0;
+    if (!d.ExpectPredefined(id, wire::kBool, "a truth value") || !d.Uint(x)) {
+      return false;
+    }
+    v = x != 0;
+    return true;
+  } else if constexpr (c == Category::Int || c == Category::Uint) {
+    return decodeInt(d, id, v);
+  } else if constexpr (c == Category::Float) {
+    return d.ExpectPredefined(id, wire::kFloat, "a floating-point number") && decodeFloat(d, v);
+  } else if constexpr (c == Category::Complex) {
+    typename ComplexTraits<T>::Part re{}, im{};
+    if (!d.ExpectPredefined(id, wire::kComplex, "a complex number") || !decodeFloat(d, re) ||
+        !decodeFloat(d, im)) {
+      return false;
+    }
+    v = T(re, im);
+    return true;
+  } else if constexpr (c == Category::String) {
+    return d.ExpectPredefined(id, wire::kString, "a text") && d.Text(v);
+  } else if constexpr (c == Category::ByteString) {
+    std::span<const uint8_t> bytes;
+    if (!d.ExpectPredefined(id, wire::kBytes, "a byte string") || !d.Raw(bytes)) {
+      return false;
+    }
+    v.clear();
+    if (!bytes.empty()) {
+      v = T(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    }
+    return true;
+  } else if constexpr (c == Category::Interface) {
+    if (!d.ExpectPredefined(id, wire::kInterface, "an interface value")) {
+      return false;
+    }
+    return decodeInterface(d, v);
+  } else if constexpr (c == Category::Pointer) {
+    using P = typename PtrTraits<T>::Pointee;
+    if (!d.Charge(sizeof(P))) {
+      return false;
+    }
+    auto made = std::make_shared<P>();
+    DecodeNest nest(d);
+    if (!nest.ok() || !decodeValue(d, id, *made)) {
+      return false;
+    }
+    v = std::move(made);
+    return true;
+  } else if constexpr (c == Category::List) {
+    return decodeList(d, id, v);
+  } else if constexpr (c == Category::Array) {
+    return decodeArray(d, id, v);
+  } else if constexpr (c == Category::Map) {
+    return decodeMap(d, id, v);
+  } else if constexpr (c == Category::SelfEncoding) {
+    std::span<const uint8_t> bytes;
+    if (!d.ExpectSelfEncoding(id, "a self-encoding value") || !d.Raw(bytes)) {
+      return false;
+    }
+    DecodeNest nest(d);
+    if (!nest.ok()) {
+      return false;
+    }
+    platform::Error err = v.DecodeSelf(bytes);
+    return !err || d.Fail(err.Message());
+  } else if constexpr (c == Category::Record) {
+    return decodeRecord(d, id, v);
+  } else {
+    static_assert(c != Category::Unsupported, "this type cannot travel in the object stream");
+    return false;
+  }
+}
+
+// A value at the top of a message or as the content of an interface value (see encodeTop).
+template <class T> bool decodeTop(Decoder& d, TypeId id, T& v) {
+  if constexpr (!travelsAsRecord<T>()) {
+    if (d.IsStruct(id)) {
+      return d.Mismatch(id, "a value that is not a record");
+    }
+    if (!d.Singleton()) {
+      return false;
+    }
+  }
+  return decodeValue(d, id, v);
+}
+
+} // namespace objstream::detail

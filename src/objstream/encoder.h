@@ -1,0 +1,305 @@
+// Object stream writer internals: type ids per stream, type definitions and value layout.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <unordered_map>
+#include <vector>
+
+#include "objstream/registry.h"
+#include "objstream/typedesc.h"
+#include "objstream/wire.h"
+#include "platform/error.h"
+
+namespace objstream::detail {
+
+// The state of one stream being written. Values are laid out by the templates below; what does
+// not depend on the C++ type (ids, definitions, messages, interface framing) lives here.
+class Encoder {
+public:
+  Encoder();
+
+  // Writes one top-level value: the definitions its type needs, then its message, which
+  // writeValue fills after the type id. On failure the stream is put back as it was.
+  template <class F> platform::Error WriteTop(const TypeDesc& type, F&& writeValue);
+
+  const Bytes& Output() const { return out_; }
+  Bytes TakeOutput();
+
+  // The id of a described type on this stream; only valid once the type is defined.
+  TypeId IdOf(const TypeDesc& type) const;
+
+  // An interface value: the registered name of the object's dynamic type, the definitions it
+  // still needs, its id and its content. object points at the most derived object, or is null
+  // for an absent value.
+  bool WriteInterface(Bytes& b, const void* object, const std::type_info* dynamicType);
+
+  // A scratch buffer for a nested piece (an interface value's content, a self-encoding value's
+  // bytes); released in reverse order of acquisition.
+  Bytes& AcquireBuffer();
+  void ReleaseBuffer();
+
+  // Nesting of values on this thread (nested writers included); false past the limit.
+  bool Enter();
+  void Leave();
+
+  bool Fail(std::string message);
+
+private:
+  bool beginTop(const TypeDesc& type, Bytes*& message);
+  platform::Error endTop(bool ok, Bytes& message);
+  // Defines type and every type it needs that this stream has not defined yet, depth first in
+  // field order. The first definition is appended to *first when given (an interface value's
+  // message so far) and the piece closed there; the others go out as pieces of their own.
+  bool define(const TypeDesc& type, Bytes* first);
+  void putDefinition(Bytes& b, const TypeDesc& type) const;
+  Bytes& definitions() { return *writers_.back(); }
+
+  Bytes out_;
+  std::unordered_map<const TypeDesc*, TypeId> ids_;
+  std::vector<const TypeDesc*> assigned_; // in order of assignment, to undo a failed Write
+  TypeId nextId_ = wire::kFirstDefinedId;
+  // Where definitions go: the stream, or the content of the enclosing interface value.
+  std::vector<Bytes*> writers_;
+  std::vector<std::unique_ptr<Bytes>> pool_;
+  std::size_t poolUsed_ = 0;
+  // Where the stream stood before the top-level value being written.
+  std::size_t topStart_ = 0;
+  std::size_t topAssigned_ = 0;
+  TypeId topNextId_ = wire::kFirstDefinedId;
+  std::string error_;
+  bool failed_ = false;
+};
+
+template <class F> platform::Error Encoder::WriteTop(const TypeDesc& type, F&& writeValue) {
+  Bytes* message = nullptr;
+  bool ok = beginTop(type, message);
+  if (ok) {
+    ok = writeValue(*this, *message);
+  }
+  return endTop(ok, *message);
+}
+
+// Nesting guard for one composite value.
+class EncodeNest {
+public:
+  explicit EncodeNest(Encoder& e) : e_(e), ok_(e.Enter()) {}
+  ~EncodeNest() {
+    if (ok_) {
+      e_.Leave();
+    }
+  }
+  EncodeNest(const EncodeNest&) = delete;
+  EncodeNest& operator=(const EncodeNest&) = delete;
+  bool ok() const { return ok_; }
+
+private:
+  Encoder& e_;
+  bool ok_;
+};
+
+template <class T> bool encodeValue(Encoder& e, Bytes& b, const T& v);
+
+// Zero values are left out of records. Records, arrays and maps are always written.
+template <class T> bool isZero(const T& v);
+
+// Go-style deep zero of a self-encoding value's fields: numbers 0, texts and lists empty,
+// references and interfaces null, records and arrays all zero.
+struct DeepZeroVisitor;
+template <class T> bool deepZero(const T& v);
+
+struct DeepZeroVisitor {
+  bool zero = true;
+  template <class K, class F> void operator()(std::string_view, const K&, const F& f) {
+    zero = zero && deepZero(f);
+  }
+};
+
+template <class T> bool deepZero(const T& v) {
+  constexpr Category c = categoryOf<T>();
+  if constexpr (c == Category::Array) {
+    for (const auto& item : v) {
+      if (!deepZero(item)) {
+        return false;
+      }
+    }
+    return true;
+  } else if constexpr (c == Category::Map) {
+    return v.empty();
+  } else if constexpr (c == Category::Pointer) {
+    return !v || deepZero(*v);
+  } else if constexpr (c == Category::Record ||
+                       (c == Category::SelfEncoding && HasFields<T> && !HasIsZero<T>)) {
+    DeepZeroVisitor visitor;
+    const_cast<T&>(v).fields(visitor);
+    return visitor.zero;
+  } else {
+    return isZero(v);
+  }
+}
+
+template <class T> bool isZero(const T& v) {
+  constexpr Category c = categoryOf<T>();
+  if constexpr (c == Category::Bool) {
+    return !v;
+  } else if constexpr (c == Category::Int || c == Category::Uint || c == Category::Float ||
+                       c == Category::Complex) {
+    return v == T{};
+  } else if constexpr (c == Category::String || c == Category::ByteString || c == Category::List) {
+    return v.empty();
+  } else if constexpr (c == Category::Interface) {
+    return v == nullptr;
+  } else if constexpr (c == Category::Pointer) {
+    return !v || isZero(*v);
+  } else if constexpr (c == Category::SelfEncoding) {
+    if constexpr (HasIsZero<T>) {
+      return v.IsZero();
+    } else if constexpr (HasFields<T>) {
+      return deepZero(v);
+    } else {
+      return false;
+    }
+  } else {
+    return false; // records, arrays and maps
+  }
+}
+
+// Writes each field that is not zero: its number as the difference to the field written before
+// it, then its value; the record ends with 0.
+struct FieldWriter {
+  Encoder& e;
+  Bytes& b;
+  int index = 0;
+  int last = -1;
+  bool ok = true;
+  template <class K, class F> void operator()(std::string_view, const K&, const F& field) {
+    if (ok && !isZero(field)) {
+      wire::PutUint(b, uint64_t(index - last));
+      last = index;
+      ok = encodeValue(e, b, field);
+    }
+    ++index;
+  }
+};
+
+template <class T> bool encodeSequence(Encoder& e, Bytes& b, const T& items) {
+  EncodeNest nest(e);
+  if (!nest.ok()) {
+    return false;
+  }
+  wire::PutUint(b, items.size());
+  for (const auto& item : items) {
+    if constexpr (categoryOf<std::decay_t<decltype(item)>>() == Category::Pointer) {
+      if (!item) {
+        return e.Fail("a list element refers to nothing");
+      }
+    }
+    if (!encodeValue(e, b, item)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+template <class T> bool encodeValue(Encoder& e, Bytes& b, const T& v) {
+  constexpr Category c = categoryOf<T>();
+  if constexpr (c == Category::Bool) {
+    wire::PutUint(b, v ? 1 : 0);
+  } else if constexpr (c == Category::Int) {
+    wire::PutInt(b, int64_t(v));
+  } else if constexpr (c == Category::Uint) {
+    wire::PutUint(b, uint64_t(v));
+  } else if constexpr (c == Category::Float) {
+    wire::PutFloat(b, double(v));
+  } else if constexpr (c == Category::Complex) {
+    wire::PutFloat(b, double(v.real()));
+    wire::PutFloat(b, double(v.imag()));
+  } else if constexpr (c == Category::String) {
+    wire::PutString(b, v);
+  } else if constexpr (c == Category::ByteString) {
+    wire::PutUint(b, v.size());
+    wire::PutRaw(b, v.size() ? &v[0] : nullptr, v.size());
+  } else if constexpr (c == Category::Interface) {
+    if (!v) {
+      return e.WriteInterface(b, nullptr, nullptr);
+    }
+    const auto& object = *v;
+    return e.WriteInterface(b, dynamic_cast<const void*>(&object), &typeid(object));
+  } else if constexpr (c == Category::Pointer) {
+    if (!v) {
+      return e.Fail("a reference refers to nothing");
+    }
+    EncodeNest nest(e);
+    return nest.ok() && encodeValue(e, b, *v);
+  } else if constexpr (c == Category::List || c == Category::Array) {
+    return encodeSequence(e, b, v);
+  } else if constexpr (c == Category::Map) {
+    EncodeNest nest(e);
+    if (!nest.ok()) {
+      return false;
+    }
+    wire::PutUint(b, v.size());
+    for (const auto& [key, value] : v) {
+      if constexpr (categoryOf<std::decay_t<decltype(value)>>() == Category::Pointer) {
+        if (!value) {
+          return e.Fail("a map element refers to nothing");
+        }
+      }
+      if (!encodeValue(e, b, key) || !encodeValue(e, b, value)) {
+        return false;
+      }
+    }
+  } else if constexpr (c == Category::SelfEncoding) {
+    EncodeNest nest(e);
+    if (!nest.ok()) {
+      return false;
+    }
+    Bytes& own = e.AcquireBuffer();
+    platform::Error err = v.EncodeSelf(own);
+    bool ok = !err;
+    if (ok) {
+      wire::PutDelimited(b, own);
+    }
+    e.ReleaseBuffer();
+    return ok || e.Fail(err.Message());
+  } else if constexpr (c == Category::Record) {
+    EncodeNest nest(e);
+    if (!nest.ok()) {
+      return false;
+    }
+    FieldWriter writer{e, b};
+    const_cast<T&>(v).fields(writer);
+    if (!writer.ok) {
+      return false;
+    }
+    wire::PutUint(b, 0);
+  } else {
+    static_assert(c != Category::Unsupported, "this type cannot travel in the object stream");
+  }
+  return true;
+}
+
+// A value at the top of a message or as the content of an interface value: a record as a
+// record value, anything else after the singleton mark 0. References are followed.
+template <class T> bool encodeTop(Encoder& e, Bytes& b, const T& v) {
+  if constexpr (categoryOf<T>() == Category::Pointer) {
+    if (!v) {
+      return e.Fail("there is no value to write: the reference refers to nothing");
+    }
+    return encodeTop(e, b, *v);
+  } else {
+    if constexpr (!travelsAsRecord<T>()) {
+      wire::PutUint(b, 0);
+    }
+    return encodeValue(e, b, v);
+  }
+}
+
+template <class T> const TypeDesc& topDesc() {
+  return descOf<T>();
+}
+
+} // namespace objstream::detail

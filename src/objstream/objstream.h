@@ -1,0 +1,204 @@
+// The binary object stream: writer, reader and the registry of concrete types of interface values.
+//
+// Document files, definitions files and the nested streams in which rungs and labels store
+// themselves all use this one self-describing encoding. A stream is a sequence of messages; each
+// stream describes the record, list and map types it uses before the first value that needs
+// them, and an interface value carries the registered name of its concrete type.
+//
+// Describing a record. A record lists its fields once, in declaration order, in a member
+// template; the object stream, the JSON writer and test equality all read that one list:
+//
+//   struct Point {
+//     double X = 0;
+//     double Y = 0;
+//     template <class V> void fields(V& v) {
+//       v("X", "x", X);   // (stream name, JSON key, field); the stream uses the first and third
+//       v("Y", "y", Y);
+//     }
+//   };
+//
+// The stream names must be string literals (the reader keeps views of them). A record must be
+// default-constructible and list at least one field.
+//
+// Field types:
+//   - bool; signed and unsigned integers of every width; enumerations, as their underlying type
+//     (a signed value from the stream reads into any signed width, but a value outside the
+//     receiving width is an error, so hold the other side's 64-bit "int" in an int64_t);
+//   - float and double; std::complex<float> and std::complex<double>;
+//   - std::string (text, bytes as held); Bytes, i.e. std::vector<uint8_t>, and
+//     platform::List<uint8_t> (byte strings);
+//   - records (held by value: always written, even when all their fields are zero);
+//   - std::vector<T> and platform::List<T> (lists; an empty list is left out of a record, and a
+//     list field that was not sent keeps what it holds, so a nil List stays nil);
+//   - std::array<T, N> (fixed arrays, always written); std::map<K, V> (always written, even
+//     empty; the pairs come out in key order);
+//   - std::shared_ptr<T> of a concrete type T: a reference. The stream carries the pointee; a
+//     null reference is left out of a record (and is an error as a list element or at the top
+//     level); a reference to a zero number, text or list is left out as well and reads back null;
+//     a reference read from the stream is always a newly made value (references are not shared);
+//   - std::shared_ptr<I> of an interface I: an interface value, carrying a concrete type
+//     registered with RegisterType. I is an interface when it is an abstract class, or when
+//     StreamInterface<I> is specialised to true. A null pointer is an absent value;
+//   - self-encoding types (below).
+//
+// Self-encoding types. A type with both
+//     platform::Error EncodeSelf(objstream::Bytes& out) const;      // append its bytes to out
+//     platform::Error DecodeSelf(std::span<const uint8_t> bytes);   // rebuild from them
+// travels as one byte string holding what EncodeSelf produced, often a nested stream made with a
+// Writer of its own (rungs and labels store themselves so). DecodeSelf gets a view into the
+// reader's input, valid only during the call: copy what must be kept. A field of such a type is
+// left out when it is zero: when `bool IsZero() const` says so, or, without that member, when the
+// type has a fields() list and all of those fields are zero; any other self-encoding value is
+// always written. A nested stream that holds the next item of a long chain (a rung holds the next
+// rung) need not be decoded from inside DecodeSelf: keeping the bytes and reading them after the
+// call returns keeps the stack flat however long the chain is.
+//
+// Interfaces and the registry:
+//
+//   objstream::RegisterType<ladder_display::Block, ladder_display::GraphicElement>(
+//       "*ladder_display.Block");
+//
+// registers a concrete type (a record or a self-encoding type) under its stream name, as a value
+// that std::shared_ptr<GraphicElement> fields may hold (more than one interface may be named).
+// The registry is process-wide and keeps the order of registration (RegisteredNames). Registering
+// a name again for the same type does nothing but add the interfaces named; registering a name
+// for a second type, or a type under a second name, is a programming error: it is logged and
+// ends the process. Register before the streams that need the names are read or written.
+//
+// Writing:
+//
+//   objstream::Writer w;
+//   if (auto err = w.Write(value)) { ... }      // each Write is the next top-level value
+//   const objstream::Bytes& bytes = w.Data();
+//
+// A writer defines each type once per stream, before the first value that needs it. A Write that
+// fails leaves the stream as it was before the call.
+//
+// Reading:
+//
+//   objstream::Reader r(bytes);                 // the whole stream in memory, not copied
+//   platform::Error err = r.Read(value);        // the next top-level value
+//   if (objstream::IsEndOfStream(err)) { ... }  // no byte left before a message: the clean end
+//
+// A sent record is matched to the receiving one by field name: fields the receiver lacks are
+// skipped (walked through by their sent type description), fields the sender did not send keep
+// what the receiving value holds (read into a fresh value, so their zero value). After an error
+// the value must not be used. An error inside a value drops the rest of that message and the
+// next Read starts at the next message (a caller can step over an unreadable value); an error in
+// the framing (a bad message count, a stream cut off) is final and every later Read reports it.
+//
+// Untrusted input: the reader never allocates from a count before the bytes for it exist, bounds
+// the nesting of values (records, lists, interfaces, references and nested streams read on the
+// same thread count together) by kMaxDepth, and refuses a stream that would make more objects
+// than its size can account for (kMemoryPerInputByte). Both limits are reported as errors.
+//
+// A writer or reader belongs to one thread. The registry may be read by several streams at once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "objstream/decoder.h"
+#include "objstream/encoder.h"
+#include "objstream/registry.h"
+#include "objstream/typedesc.h"
+#include "objstream/wire.h"
+#include "platform/error.h"
+
+namespace objstream {
+
+namespace detail {
+
+template <class C> std::shared_ptr<void> makeObject() {
+  return std::make_shared<C>();
+}
+template <class C> bool decodeObject(Decoder& d, TypeId id, void* object) {
+  return decodeTop(d, id, *static_cast<C*>(object));
+}
+template <class C> bool encodeObject(Encoder& e, Bytes& b, const void* object) {
+  return encodeTop(e, b, *static_cast<const C*>(object));
+}
+template <class C> TypeEntry entryFor(std::string_view name) {
+  return TypeEntry{std::string(name), typeid(C),        &descOf<C>(),    sizeof(C),
+                   &makeObject<C>,    &decodeObject<C>, &encodeObject<C>};
+}
+template <class C, class I> std::shared_ptr<I> upcastObject(const std::shared_ptr<void>& p) {
+  return std::static_pointer_cast<C>(p);
+}
+template <class C, class I> Upcaster upcasterFor() {
+  TypedUpcaster<I> typed = &upcastObject<C, I>;
+  return reinterpret_cast<Upcaster>(typed);
+}
+
+} // namespace detail
+
+// Writes top-level values into its own byte buffer, as one stream.
+class Writer {
+public:
+  // Writes value as the next top-level value, with the type definitions it still needs.
+  template <class T> platform::Error Write(const T& value) {
+    return encoder_.WriteTop(detail::topDesc<T>(), [&](detail::Encoder& e, Bytes& message) {
+      return detail::encodeTop(e, message, value);
+    });
+  }
+
+  // The stream so far.
+  const Bytes& Data() const { return encoder_.Output(); }
+  // Hands the stream over and starts an empty one (with no types defined).
+  Bytes Take() { return encoder_.TakeOutput(); }
+
+private:
+  detail::Encoder encoder_;
+};
+
+// Reads top-level values from a stream held in memory (the bytes must outlive the reader).
+class Reader {
+public:
+  explicit Reader(std::span<const uint8_t> stream) : decoder_(stream) {}
+
+  // Reads the next top-level value into value. At the clean end of the stream the error is the
+  // end-of-stream error (IsEndOfStream).
+  template <class T> platform::Error Read(T& value) {
+    return decoder_.ReadTop(
+        [&](detail::Decoder& d, TypeId id) { return detail::decodeTop(d, id, value); });
+  }
+
+  // Bytes of the stream taken up by whole messages so far; where a second stream written right
+  // after this one would start.
+  std::size_t Consumed() const { return decoder_.Consumed(); }
+
+private:
+  detail::Decoder decoder_;
+};
+
+// True for the error a Reader answers at the clean end of its stream.
+bool IsEndOfStream(const platform::Error& error);
+
+// Registers Concrete under name as a value that std::shared_ptr<Interfaces>... may hold.
+template <class Concrete, class... Interfaces> void RegisterType(std::string_view name) {
+  static_assert(sizeof...(Interfaces) > 0, "name the interfaces the type is stored as");
+  static_assert((std::is_base_of_v<Interfaces, Concrete> && ...),
+                "a registered type must derive from each interface it is registered for");
+  static_assert((detail::IsInterfaceType<Interfaces> && ...),
+                "an interface is an abstract class or has StreamInterface specialised");
+  static_assert(detail::categoryOf<Concrete>() == detail::Category::Record ||
+                    detail::categoryOf<Concrete>() == detail::Category::SelfEncoding,
+                "a registered type is a record (with fields) or a self-encoding type");
+  const detail::TypeEntry& entry = detail::registerConcrete(detail::entryFor<Concrete>(name));
+  (detail::addInterface(entry, typeid(Interfaces), detail::upcasterFor<Concrete, Interfaces>()),
+   ...);
+}
+
+// The registered names, in the order in which they were first registered.
+std::vector<std::string> RegisteredNames();
+
+// A readable account of a stream: its type definitions and its values by their sent types
+// (interface values by name, without looking at the registry; self-encoding bytes that hold a
+// nested stream shown as that stream). For diagnostics and tests; an error for a malformed
+// stream, as a Reader would report it.
+platform::Result<std::string> DumpStream(std::span<const uint8_t> stream);
+
+} // namespace objstream

@@ -1,0 +1,268 @@
+// Object stream type kinds: how a C++ type travels, and the description a writer defines it by.
+#pragma once
+
+#include <array>
+#include <complex>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeinfo>
+#include <vector>
+
+#include "objstream/wire.h"
+#include "platform/error.h"
+#include "platform/list.h"
+
+namespace objstream {
+
+// Specialise to std::true_type for a base class that travels as an interface value although it
+// is not abstract. Abstract classes are interfaces without it.
+template <class T> struct StreamInterface : std::false_type {};
+
+namespace detail {
+
+// A visitor that accepts every field; used only to detect a fields() member template.
+struct AnyFieldVisitor {
+  template <class K, class F> void operator()(std::string_view, const K&, F&) {}
+};
+
+template <class T>
+concept HasFields = requires(T& t, AnyFieldVisitor& v) {
+  t.fields(v);
+};
+
+template <class T>
+concept SelfEncodingType = requires(const T& c, T& m, Bytes& out, std::span<const uint8_t> in) {
+  { c.EncodeSelf(out) } -> std::same_as<platform::Error>;
+  { m.DecodeSelf(in) } -> std::same_as<platform::Error>;
+};
+
+template <class T>
+concept HasIsZero = requires(const T& t) {
+  { t.IsZero() } -> std::convertible_to<bool>;
+};
+
+template <class T>
+inline constexpr bool IsInterfaceType = std::is_class_v<T> &&
+                                        (std::is_abstract_v<T> || StreamInterface<T>::value);
+
+template <class T> struct SeqTraits : std::false_type {};
+template <class E, class A> struct SeqTraits<std::vector<E, A>> : std::true_type {
+  using Elem = E;
+};
+template <class E> struct SeqTraits<platform::List<E>> : std::true_type { using Elem = E; };
+
+template <class T> struct IsPlatformList : std::false_type {};
+template <class E> struct IsPlatformList<platform::List<E>> : std::true_type {};
+
+template <class T> struct ArrayTraits : std::false_type {};
+template <class E, std::size_t N> struct ArrayTraits<std::array<E, N>> : std::true_type {
+  using Elem = E;
+  static constexpr std::size_t Size = N;
+};
+
+template <class T> struct MapTraits : std::false_type {};
+template <class K, class V, class C, class A>
+struct MapTraits<std::map<K, V, C, A>> : std::true_type {
+  using Key = K;
+  using Value = V;
+};
+
+template <class T> struct PtrTraits : std::false_type {};
+template <class T> struct PtrTraits<std::shared_ptr<T>> : std::true_type { using Pointee = T; };
+
+template <class T> struct ComplexTraits : std::false_type {};
+template <class F> struct ComplexTraits<std::complex<F>> : std::true_type { using Part = F; };
+
+// How a C++ type travels.
+enum class Category {
+  Bool,
+  Int,
+  Uint,
+  Float,
+  Complex,
+  String,
+  ByteString,
+  Interface,
+  Pointer,
+  List,
+  Array,
+  Map,
+  SelfEncoding,
+  Record,
+  Unsupported,
+};
+
+template <class T> constexpr Category categoryOf() {
+  if constexpr (std::is_same_v<T, bool>) {
+    return Category::Bool;
+  } else if constexpr (std::is_enum_v<T>) {
+    return std::is_signed_v<std::underlying_type_t<T>> ? Category::Int : Category::Uint;
+  } else if constexpr (std::is_integral_v<T> && !std::is_same_v<T, char> &&
+                       !std::is_same_v<T, wchar_t> && !std::is_same_v<T, char8_t> &&
+                       !std::is_same_v<T, char16_t> && !std::is_same_v<T, char32_t>) {
+    return std::is_signed_v<T> ? Category::Int : Category::Uint;
+  } else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
+    return Category::Float;
+  } else if constexpr (ComplexTraits<T>::value) {
+    return Category::Complex;
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    return Category::String;
+  } else if constexpr (std::is_same_v<T, Bytes> || std::is_same_v<T, platform::List<uint8_t>>) {
+    return Category::ByteString;
+  } else if constexpr (PtrTraits<T>::value) {
+    return IsInterfaceType<typename PtrTraits<T>::Pointee> ? Category::Interface
+                                                           : Category::Pointer;
+  } else if constexpr (SeqTraits<T>::value) {
+    return Category::List;
+  } else if constexpr (ArrayTraits<T>::value) {
+    return Category::Array;
+  } else if constexpr (MapTraits<T>::value) {
+    return Category::Map;
+  } else if constexpr (SelfEncodingType<T>) {
+    return Category::SelfEncoding;
+  } else if constexpr (HasFields<T>) {
+    return Category::Record;
+  } else {
+    return Category::Unsupported;
+  }
+}
+
+// The type a reference finally points at (references to references fold away).
+template <class T> struct Deref { using Type = T; };
+template <class T>
+requires(categoryOf<T>() == Category::Pointer) struct Deref<T> {
+  using Type = typename Deref<typename PtrTraits<T>::Pointee>::Type;
+};
+template <class T> using DerefT = typename Deref<T>::Type;
+
+// True when a value of T is laid out as a record value at the top level and inside interface
+// values; everything else is preceded by the singleton mark 0 there.
+template <class T> constexpr bool travelsAsRecord() {
+  return categoryOf<DerefT<T>>() == Category::Record;
+}
+
+// What a writer defines a type by; one per C++ type (references share their pointee's).
+struct TypeDesc;
+struct FieldDesc {
+  std::string name;
+  const TypeDesc* type;
+};
+
+struct TypeDesc {
+  enum class Kind { Predefined, Struct, Slice, Array, Map, SelfEncoding };
+
+  explicit TypeDesc(TypeId predefined, std::string typeName)
+      : kind(Kind::Predefined), predefinedId(predefined), name(std::move(typeName)) {}
+  template <class T> explicit TypeDesc(std::type_identity<T>);
+  TypeDesc(const TypeDesc&) = delete;
+  TypeDesc& operator=(const TypeDesc&) = delete;
+
+  Kind kind = Kind::Predefined;
+  TypeId predefinedId = 0; // for Predefined
+  std::string name;        // the name inside its definition; readers ignore it
+  const TypeDesc* elem = nullptr;
+  const TypeDesc* key = nullptr;
+  int64_t length = 0;
+
+  // A record's fields, listed on first use so that recursive records can describe themselves.
+  const std::vector<FieldDesc>& Fields() const {
+    std::call_once(once_, [this] {
+      if (listFields_) {
+        listFields_(fields_);
+      }
+    });
+    return fields_;
+  }
+
+private:
+  void (*listFields_)(std::vector<FieldDesc>&) = nullptr;
+  mutable std::once_flag once_;
+  mutable std::vector<FieldDesc> fields_;
+};
+
+// The unqualified name of a C++ type, for type definitions.
+std::string typeNameOf(const std::type_info& type);
+const TypeDesc& predefinedDesc(TypeId id);
+
+template <class T> const TypeDesc& descOf();
+
+struct FieldDescCollector {
+  std::vector<FieldDesc>& out;
+  template <class K, class F> void operator()(std::string_view name, const K&, F&) {
+    out.push_back(FieldDesc{std::string(name), &descOf<F>()});
+  }
+};
+
+template <class T> void listFieldsOf(std::vector<FieldDesc>& out) {
+  static_assert(std::is_default_constructible_v<T>, "a record must be default-constructible");
+  T probe{};
+  FieldDescCollector collector{out};
+  probe.fields(collector);
+}
+
+template <class T> TypeDesc::TypeDesc(std::type_identity<T>) {
+  constexpr Category c = categoryOf<T>();
+  if constexpr (c == Category::List) {
+    kind = Kind::Slice;
+    elem = &descOf<typename SeqTraits<T>::Elem>();
+    name = "[]" + elem->name;
+  } else if constexpr (c == Category::Array) {
+    kind = Kind::Array;
+    elem = &descOf<typename ArrayTraits<T>::Elem>();
+    length = int64_t(ArrayTraits<T>::Size);
+    name = "[" + std::to_string(length) + "]" + elem->name;
+  } else if constexpr (c == Category::Map) {
+    kind = Kind::Map;
+    key = &descOf<typename MapTraits<T>::Key>();
+    elem = &descOf<typename MapTraits<T>::Value>();
+    name = "map[" + key->name + "]" + elem->name;
+  } else if constexpr (c == Category::SelfEncoding) {
+    kind = Kind::SelfEncoding;
+    name = typeNameOf(typeid(T));
+  } else if constexpr (c == Category::Record) {
+    kind = Kind::Struct;
+    name = typeNameOf(typeid(T));
+    listFields_ = &listFieldsOf<T>;
+  } else {
+    static_assert(c != Category::Unsupported, "this type cannot travel in the object stream");
+  }
+}
+
+// The description of T. Predefined kinds share one description per id; references are their
+// pointee's; every interface is the predefined interface kind.
+template <class T> const TypeDesc& descOf() {
+  constexpr Category c = categoryOf<T>();
+  if constexpr (c == Category::Bool) {
+    return predefinedDesc(wire::kBool);
+  } else if constexpr (c == Category::Int) {
+    return predefinedDesc(wire::kInt);
+  } else if constexpr (c == Category::Uint) {
+    return predefinedDesc(wire::kUint);
+  } else if constexpr (c == Category::Float) {
+    return predefinedDesc(wire::kFloat);
+  } else if constexpr (c == Category::Complex) {
+    return predefinedDesc(wire::kComplex);
+  } else if constexpr (c == Category::String) {
+    return predefinedDesc(wire::kString);
+  } else if constexpr (c == Category::ByteString) {
+    return predefinedDesc(wire::kBytes);
+  } else if constexpr (c == Category::Interface) {
+    return predefinedDesc(wire::kInterface);
+  } else if constexpr (c == Category::Pointer) {
+    return descOf<typename PtrTraits<T>::Pointee>();
+  } else if constexpr (IsPlatformList<T>::value) {
+    return descOf<std::vector<typename SeqTraits<T>::Elem>>(); // one list type, however held
+  } else {
+    static const TypeDesc desc{std::type_identity<T>{}};
+    return desc;
+  }
+}
+
+} // namespace detail
+} // namespace objstream
