@@ -100,7 +100,8 @@ void emit(YAML::Emitter& em, const YamlNode& node) {
     return;
   case YamlNode::Kind::Mapping:
     em << YAML::BeginMap;
-    for (const auto& [key, value] : node.entries) {
+    for (const auto& value : node.items) {
+      const std::string& key = value.key;
       em << YAML::Key;
       if (!plainKey(key)) {
         em << YAML::DoubleQuoted;
@@ -134,10 +135,18 @@ YamlNode YamlNode::Mapping() {
   return n;
 }
 
+void YamlNode::Add(std::string entryKey, YamlNode value) {
+  value.key = std::move(entryKey);
+  items.push_back(std::move(value));
+}
+
 const YamlNode* YamlNode::Find(std::string_view key) const {
-  for (const auto& [k, v] : entries) {
-    if (k == key) {
-      return &v;
+  if (kind != Kind::Mapping) {
+    return nullptr;
+  }
+  for (const auto& item : items) {
+    if (item.key == key) {
+      return &item;
     }
   }
   return nullptr;

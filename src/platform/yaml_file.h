@@ -3,7 +3,6 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "platform/error.h"
@@ -17,9 +16,11 @@ struct YamlNode {
 
   Kind kind = Kind::Null;
   std::string scalar;
+  // A sequence's items, or a mapping's values in file order (a key that is not a scalar is
+  // dropped on reading).
   std::vector<YamlNode> items;
-  // In file order; a key that is not a scalar is dropped on reading.
-  std::vector<std::pair<std::string, YamlNode>> entries;
+  // The key this node stands under, when it is a value of a mapping.
+  std::string key;
 
   static YamlNode Text(std::string text);
   static YamlNode Sequence();
@@ -27,9 +28,7 @@ struct YamlNode {
 
   // The first entry of a mapping with this key, or nullptr.
   const YamlNode* Find(std::string_view key) const;
-  void Add(std::string key, YamlNode value) {
-    entries.emplace_back(std::move(key), std::move(value));
-  }
+  void Add(std::string key, YamlNode value);
 };
 
 // Parses the first document of the text (an empty text is a Null node). Aliases are expanded;

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 using platform::EmitYaml;
+using platform::Error;
 using platform::ParseYaml;
+using platform::Result;
 using platform::YamlNode;
 
 namespace {
@@ -14,9 +17,9 @@ TEST(Yaml, ScalarsKeepTheirTextAndMappingsTheirOrder) {
   auto doc = ParseYaml("b: 012\na: [true, ~, 'x y']\nc:\n  d: 1.50\n? [complex]\n: dropped\n");
   ASSERT_TRUE(doc) << doc.GetError().Message();
   ASSERT_EQ(doc->kind, YamlNode::Kind::Mapping);
-  ASSERT_EQ(doc->entries.size(), 3u);
-  EXPECT_EQ(doc->entries[0].first, "b");
-  EXPECT_EQ(doc->entries[0].second.scalar, "012");
+  ASSERT_EQ(doc->items.size(), 3u);
+  EXPECT_EQ(doc->items[0].key, "b");
+  EXPECT_EQ(doc->items[0].scalar, "012");
   const YamlNode* a = doc->Find("a");
   ASSERT_TRUE(a);
   ASSERT_EQ(a->items.size(), 3u);
@@ -58,10 +61,10 @@ TEST(Yaml, TextsThatLookLikeOtherTypesReadBackAsTheSameTexts) {
     EXPECT_EQ(items->items[i].kind, YamlNode::Kind::Scalar) << i;
     EXPECT_EQ(items->items[i].scalar, texts[i]) << i << "\n" << *text;
   }
-  ASSERT_EQ(back->entries.size(), keys.size() + 1);
+  ASSERT_EQ(back->items.size(), keys.size() + 1);
   for (std::size_t i = 0; i < keys.size(); ++i) {
-    EXPECT_EQ(back->entries[i + 1].first, keys[i]);
-    EXPECT_EQ(back->entries[i + 1].second.scalar, keys[i]);
+    EXPECT_EQ(back->items[i + 1].key, keys[i]);
+    EXPECT_EQ(back->items[i + 1].scalar, keys[i]);
   }
   EXPECT_NE(text->find("\nType: \"Type\"\n"), std::string::npos) << *text;
 }
@@ -74,7 +77,19 @@ TEST(Yaml, HostileDocumentsAreRefusedNotExpanded) {
             ", *a" + std::to_string(i - 1) + "]\n";
   }
   EXPECT_FALSE(ParseYaml(bomb));
-  EXPECT_FALSE(ParseYaml(std::string(500, '[') + std::string(500, ']')));
+  // Deep enough to reach the parser's own depth limit, on a thread's ordinary stack.
+  for (std::size_t depth : {100u, 1990u, 5000u}) {
+    std::string nested = std::string(depth, '[') + std::string(depth, ']');
+    Result<YamlNode> got = Error("not run");
+    std::thread([&] { got = ParseYaml(nested); }).join();
+    EXPECT_FALSE(got) << depth;
+    std::string blocks;
+    for (std::size_t i = 0; i < depth; ++i) {
+      blocks += "- ";
+    }
+    std::thread([&] { got = ParseYaml(blocks + "x\n"); }).join();
+    EXPECT_FALSE(got) << depth;
+  }
   EXPECT_FALSE(ParseYaml("a: [unclosed\n"));
   EXPECT_FALSE(ParseYaml("a: 1\n a: 2\n\t- x"));
 }
