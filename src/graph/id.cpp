@@ -6,7 +6,7 @@ IdManagerPtr NodeIdManager = std::make_shared<TestingIdManager>(0);
 
 namespace {
 
-const TestingIdType& setOrEmpty(const std::optional<TestingIdType>& s) {
+const TestingIdType& setOrEmpty(const TestingIdSet& s) {
   static const TestingIdType empty;
   return s ? *s : empty;
 }
@@ -16,20 +16,34 @@ const TestingId* asTesting(const Id& other) {
   return dynamic_cast<const TestingId*>(&other);
 }
 
-void addAll(std::optional<TestingIdType>& target, const std::optional<TestingIdType>& from) {
+void addAll(TestingIdSet& target, const TestingIdSet& from) {
   if (!target) {
-    target.emplace();
+    target = MakeIdSet();
   }
   if (from) {
-    target->insert(from->begin(), from->end());
+    for (const auto& [n, present] : *from) {
+      (*target)[n] = true;
+    }
   }
 }
 
-int sizeOf(const std::optional<TestingIdType>& s) {
+int sizeOf(const TestingIdSet& s) {
   return s ? static_cast<int>(s->size()) : 0;
 }
 
+TestingIdSet copyOrAbsent(const TestingIdSet& s) {
+  return s ? std::make_shared<TestingIdType>(*s) : nullptr;
+}
+
 } // namespace
+
+TestingIdSet MakeIdSet(std::initializer_list<std::int64_t> numbers) {
+  auto set = std::make_shared<TestingIdType>();
+  for (std::int64_t n : numbers) {
+    (*set)[n] = true;
+  }
+  return set;
+}
 
 IdPtr NewId() {
   return std::make_shared<TestingId>();
@@ -43,7 +57,7 @@ IdPtr TestingId::self() {
 }
 
 IdPtr TestingId::ClearId() const {
-  return std::make_shared<TestingId>(TestingIdType{}, TestingIdType{}, TestingIdType{});
+  return std::make_shared<TestingId>(MakeIdSet(), MakeIdSet(), MakeIdSet());
 }
 
 IdPtr TestingId::GetFullId() {
@@ -51,7 +65,7 @@ IdPtr TestingId::GetFullId() {
 }
 
 IdPtr TestingId::GetHead() const {
-  return std::make_shared<TestingId>(HeadId, std::nullopt, std::nullopt);
+  return std::make_shared<TestingId>(copyOrAbsent(HeadId), nullptr, nullptr);
 }
 
 int TestingId::GetIdLen() const {
@@ -59,18 +73,22 @@ int TestingId::GetIdLen() const {
 }
 
 std::vector<std::int64_t> TestingId::GetIncludingNo() const {
-  std::vector<std::int64_t> numbers(setOrEmpty(HeadId).begin(), setOrEmpty(HeadId).end());
-  numbers.insert(numbers.end(), setOrEmpty(MidId).begin(), setOrEmpty(MidId).end());
+  std::vector<std::int64_t> numbers;
+  for (const TestingIdSet* s : {&HeadId, &MidId}) {
+    for (const auto& [n, present] : setOrEmpty(*s)) {
+      numbers.push_back(n);
+    }
+  }
   return numbers;
 }
 
 std::int64_t TestingId::GetLastId() const {
   const TestingIdType& last = setOrEmpty(LastId);
-  return last.empty() ? 0 : *last.begin();
+  return last.empty() ? 0 : last.begin()->first;
 }
 
 IdPtr TestingId::GetMid() const {
-  return std::make_shared<TestingId>(std::nullopt, MidId, std::nullopt);
+  return std::make_shared<TestingId>(nullptr, copyOrAbsent(MidId), nullptr);
 }
 
 int TestingId::GetMidLen() const {
@@ -84,16 +102,16 @@ IdPtr TestingId::GetOrCreateLast() {
     NodeIdManager = NodeIdManager->Increase();
     result = std::dynamic_pointer_cast<TestingId>(fresh);
     if (!result) {
-      result = std::make_shared<TestingId>(std::nullopt, std::nullopt, TestingIdType{0});
+      result = std::make_shared<TestingId>(nullptr, nullptr, MakeIdSet({0}));
     }
   } else {
     result = std::static_pointer_cast<TestingId>(self());
   }
   if (!result->HeadId) {
-    result->HeadId.emplace();
+    result->HeadId = MakeIdSet();
   }
   if (!result->MidId) {
-    result->MidId.emplace();
+    result->MidId = MakeIdSet();
   }
   return result;
 }
@@ -109,42 +127,42 @@ bool TestingId::IsEmpty() const {
 
 IdPtr TestingId::MergeHead(const Id& other) {
   const TestingId* o = asTesting(other);
-  addAll(HeadId, o ? o->HeadId : std::nullopt);
+  addAll(HeadId, o ? o->HeadId : nullptr);
   return self();
 }
 
 IdPtr TestingId::MergeHeadFromMid(const Id& other) {
   const TestingId* o = asTesting(other);
-  addAll(HeadId, o ? o->MidId : std::nullopt);
+  addAll(HeadId, o ? o->MidId : nullptr);
   return self();
 }
 
 IdPtr TestingId::MergeMid(const Id& other) {
   const TestingId* o = asTesting(other);
-  addAll(MidId, o ? o->MidId : std::nullopt);
+  addAll(MidId, o ? o->MidId : nullptr);
   return self();
 }
 
 IdPtr TestingId::MergeMidFromLast(const Id& other) {
   const TestingId* o = asTesting(other);
-  addAll(MidId, o ? o->LastId : std::nullopt);
+  addAll(MidId, o ? o->LastId : nullptr);
   return self();
 }
 
 IdPtr TestingId::SetHeadByLast(const Id& other) {
   const TestingId* o = asTesting(other);
-  HeadId = o && o->LastId ? *o->LastId : TestingIdType{};
+  HeadId = o && o->LastId ? std::make_shared<TestingIdType>(*o->LastId) : MakeIdSet();
   return self();
 }
 
 IdPtr TestingId::SetMidByLast(const Id& other) {
   const TestingId* o = asTesting(other);
-  MidId = o && o->LastId ? *o->LastId : TestingIdType{};
+  MidId = o && o->LastId ? std::make_shared<TestingIdType>(*o->LastId) : MakeIdSet();
   return self();
 }
 
 IdPtr TestingIdManager::GetId() const {
-  return std::make_shared<TestingId>(std::nullopt, std::nullopt, TestingIdType{NextId});
+  return std::make_shared<TestingId>(nullptr, nullptr, MakeIdSet({NextId}));
 }
 
 IdManagerPtr TestingIdManager::Increase() const {

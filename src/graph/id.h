@@ -3,15 +3,20 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <map>
 #include <memory>
-#include <optional>
-#include <set>
 #include <vector>
 
 namespace graph {
 
-// A set of node numbers. Only membership matters.
-using TestingIdType = std::set<std::int64_t>;
+// A set of node numbers: a number is in the set when it is a key. Only membership matters.
+using TestingIdType = std::map<std::int64_t, bool>;
+// A set that may be absent (null); an absent set reads as empty everywhere.
+using TestingIdSet = std::shared_ptr<TestingIdType>;
+
+// A present set holding the given numbers.
+TestingIdSet MakeIdSet(std::initializer_list<std::int64_t> numbers = {});
 
 class Id;
 using IdPtr = std::shared_ptr<Id>;
@@ -45,16 +50,16 @@ public:
 class TestingId final : public Id, public std::enable_shared_from_this<TestingId> {
 public:
   TestingId() = default;
-  TestingId(std::optional<TestingIdType> head, std::optional<TestingIdType> mid,
-            std::optional<TestingIdType> last)
+  TestingId(TestingIdSet head, TestingIdSet mid, TestingIdSet last)
       : HeadId(std::move(head)), MidId(std::move(mid)), LastId(std::move(last)) {}
+  // Copies hold sets of their own.
   TestingId(const TestingId& other)
-      : Id(), std::enable_shared_from_this<TestingId>(), HeadId(other.HeadId), MidId(other.MidId),
-        LastId(other.LastId) {}
+      : Id(), std::enable_shared_from_this<TestingId>(), HeadId(copyOf(other.HeadId)),
+        MidId(copyOf(other.MidId)), LastId(copyOf(other.LastId)) {}
   TestingId& operator=(const TestingId& other) {
-    HeadId = other.HeadId;
-    MidId = other.MidId;
-    LastId = other.LastId;
+    HeadId = copyOf(other.HeadId);
+    MidId = copyOf(other.MidId);
+    LastId = copyOf(other.LastId);
     return *this;
   }
 
@@ -76,20 +81,27 @@ public:
   IdPtr SetHeadByLast(const Id& other) override;
   IdPtr SetMidByLast(const Id& other) override;
 
-  std::optional<TestingIdType> HeadId; // further ancestors
-  std::optional<TestingIdType> MidId;  // direct predecessors
-  std::optional<TestingIdType> LastId; // the node's own number, once numbered
+  TestingIdSet HeadId; // further ancestors
+  TestingIdSet MidId;  // direct predecessors
+  TestingIdSet LastId; // the node's own number, once numbered
 
   template <class V> void fields(V& v) {
     v("HeadId", "HeadId", HeadId);
     v("MidId", "MidId", MidId);
     v("LastId", "LastId", LastId);
   }
+  // Equal sets, an absent set equal only to an absent one.
   friend bool operator==(const TestingId& a, const TestingId& b) {
-    return a.HeadId == b.HeadId && a.MidId == b.MidId && a.LastId == b.LastId;
+    return sameSet(a.HeadId, b.HeadId) && sameSet(a.MidId, b.MidId) && sameSet(a.LastId, b.LastId);
   }
 
 private:
+  static TestingIdSet copyOf(const TestingIdSet& s) {
+    return s ? std::make_shared<TestingIdType>(*s) : nullptr;
+  }
+  static bool sameSet(const TestingIdSet& a, const TestingIdSet& b) {
+    return a == b || (a && b && *a == *b);
+  }
   // This identity as a shared handle; a copy when it is not owned by one (a value on the stack).
   IdPtr self();
 };

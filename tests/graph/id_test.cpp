@@ -8,9 +8,9 @@ namespace {
 
 using graph::Id;
 using graph::IdPtr;
+using graph::MakeIdSet;
 using graph::NodeIdManager;
 using graph::TestingId;
-using graph::TestingIdType;
 
 class IdTest : public ::testing::Test {
 protected:
@@ -30,12 +30,13 @@ TEST_F(IdTest, AbsentSetsReadAsEmpty) {
   IdPtr cleared = id.ClearId();
   auto* c = dynamic_cast<TestingId*>(cleared.get());
   ASSERT_NE(c, nullptr);
-  EXPECT_EQ(*c, TestingId(TestingIdType{}, TestingIdType{}, TestingIdType{}));
-  EXPECT_FALSE(id.HeadId.has_value()) << "ClearId leaves the receiver alone";
+  EXPECT_EQ(*c, TestingId(MakeIdSet(), MakeIdSet(), MakeIdSet()));
+  EXPECT_NE(*c, id) << "an empty set is not an absent one";
+  EXPECT_EQ(id.HeadId, nullptr) << "ClearId leaves the receiver alone";
 }
 
 TEST_F(IdTest, GetOrCreateLastNumbersOnce) {
-  auto fresh = std::make_shared<TestingId>(TestingIdType{4}, TestingIdType{5}, std::nullopt);
+  auto fresh = std::make_shared<TestingId>(MakeIdSet({4}), MakeIdSet({5}), nullptr);
   IdPtr first = fresh->GetOrCreateLast();
   EXPECT_EQ(first->GetLastId(), 0);
   EXPECT_EQ(first->GetIdLen(), 1) << "the unnumbered identity's sets are not carried over";
@@ -55,8 +56,8 @@ TEST_F(IdTest, GetOrCreateLastNumbersOnce) {
   // Present, empty sets, so the merges can add to them.
   auto* t = dynamic_cast<TestingId*>(first.get());
   ASSERT_NE(t, nullptr);
-  EXPECT_TRUE(t->HeadId.has_value());
-  EXPECT_TRUE(t->MidId.has_value());
+  EXPECT_NE(t->HeadId, nullptr);
+  EXPECT_NE(t->MidId, nullptr);
 
   NodeIdManager = NodeIdManager->Reset();
   EXPECT_EQ(graph::NewId()->GetOrCreateLast()->GetLastId(), 0);
@@ -95,7 +96,7 @@ TEST_F(IdTest, MergesBuildAncestorSets) {
 
 TEST_F(IdTest, PredecessorThatIsAlsoAnAncestorIsListedTwice) {
   // H -> A -> K and H -> K: H is both a direct predecessor and a further ancestor of K.
-  TestingId k(TestingIdType{0}, TestingIdType{0, 1}, TestingIdType{2});
+  TestingId k(MakeIdSet({0}), MakeIdSet({0, 1}), MakeIdSet({2}));
   std::vector<std::int64_t> incl = k.GetIncludingNo();
   EXPECT_EQ(std::count(incl.begin(), incl.end(), 0), 2);
   EXPECT_EQ(k.GetIdLen(), 4);
@@ -104,12 +105,13 @@ TEST_F(IdTest, PredecessorThatIsAlsoAnAncestorIsListedTwice) {
 TEST_F(IdTest, MergesOnAValueAndWithAbsentTargets) {
   // A merge on an identity that no shared handle owns answers a usable copy.
   TestingId local;
-  TestingId other(TestingIdType{7}, TestingIdType{8}, TestingIdType{9});
+  TestingId other(MakeIdSet({7}), MakeIdSet({8}), MakeIdSet({9}));
   IdPtr merged = local.MergeHead(other);
   EXPECT_EQ(merged->GetIncludingNo(), (std::vector<std::int64_t>{7}));
-  EXPECT_EQ(local.HeadId, TestingIdType{7});
+  EXPECT_EQ(*local.HeadId, *MakeIdSet({7}));
   local.MergeMidFromLast(other);
-  EXPECT_EQ(local.MidId, TestingIdType{9});
+  EXPECT_EQ(*local.MidId, *MakeIdSet({9}));
+  EXPECT_EQ(other.GetIdLen(), 3) << "the other side is not changed";
 }
 
 } // namespace
