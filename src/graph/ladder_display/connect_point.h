@@ -1,5 +1,5 @@
 // The marker of an FBD pin: a small circle at the pin point and a transparent square to click.
-// Held as itself by its pin node, not through the element interface.
+// Held by its pin node as its own record, never as a placeable GraphicElement.
 #pragma once
 
 #include <string>

@@ -1,5 +1,5 @@
-// The text label of a contact, coil, box or pin. Labels are held as themselves by their label
-// nodes, not through the element interface.
+// The text label of a contact, coil, box or pin. Labels are held by their label
+// nodes as their own record, never as a placeable GraphicElement.
 #pragma once
 
 #include <string>
