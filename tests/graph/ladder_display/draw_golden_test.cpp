@@ -1,6 +1,6 @@
 // What every element kind draws, as the JSON text the page receives, in both colour themes.
 // The goldens name colours by placeholders ($WIRE$ and so on); each theme fills them with the
-// colour texts it is specified to have, so the two themes differ in nothing but colours.
+// colour texts, written out here, so the two themes differ in nothing but colours.
 
 #include <gtest/gtest.h>
 
