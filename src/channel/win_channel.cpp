@@ -32,19 +32,13 @@ void ServeLadderDiagram(platform::HttpRequest& request) {
     return;
   }
   platform::Println("chanName:", window->Topic, window->State);
-  auto upgraded = request.Upgrade();
-  if (!upgraded) {
-    platform::Println("Error: Upgrade failed:", upgraded.GetError());
+  std::shared_ptr<platform::WsConnection> conn =
+      platform::UpgradeOrPrint(request, "Error: Upgrade failed:");
+  if (!conn) {
     return;
   }
-  std::shared_ptr<platform::WsConnection> conn = *upgraded;
-  for (;;) {
-    auto message = conn->ReadMessage();
-    if (!message) {
-      platform::Println("Error: ReadMessage failed ladder:", message.GetError());
-      break;
-    }
-  }
+  platform::Error ended = platform::ReadEach(*conn, [](std::string&) {});
+  platform::Println("Error: ReadMessage failed ladder:", ended);
   event::EventRegistry().UnRegister(window->Topic, "", nullptr);
   conn->Close();
 }

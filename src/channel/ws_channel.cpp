@@ -6,19 +6,13 @@
 namespace channel {
 
 void ServeWs(platform::HttpRequest& request) {
-  auto upgraded = request.Upgrade();
-  if (!upgraded) {
-    platform::Println("Error: Upgrade failed:", upgraded.GetError());
+  std::shared_ptr<platform::WsConnection> conn =
+      platform::UpgradeOrPrint(request, "Error: Upgrade failed:");
+  if (!conn) {
     return;
   }
-  std::shared_ptr<platform::WsConnection> conn = *upgraded;
-  for (;;) {
-    auto message = conn->ReadMessage();
-    if (!message) {
-      platform::Println("Error: ReadMessage failed chan:", message.GetError());
-      break;
-    }
-  }
+  platform::Error ended = platform::ReadEach(*conn, [](std::string&) {});
+  platform::Println("Error: ReadMessage failed chan:", ended);
   // Every "/ws" connection shares the topic, so one ending empties it for all of them.
   event::EventRegistry().UnRegister("ws", "", nullptr);
   conn->Close();

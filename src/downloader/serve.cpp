@@ -1,5 +1,6 @@
 #include "downloader/serve.h"
 
+#include "downloader/endpoint.h"
 #include "platform/out.h"
 
 namespace downloader {
@@ -10,10 +11,7 @@ void ServeDownloader(platform::HttpRequest& request) {
     platform::Println("Compile upgrade failed:", upgraded.GetError());
     return;
   }
-  std::shared_ptr<platform::WsConnection> conn = *upgraded;
-  while (conn->ReadMessage()) {
-  }
-  conn->Close();
+  serveDownloaderConnection(**upgraded);
 }
 
 } // namespace downloader

@@ -5,14 +5,12 @@
 namespace file {
 
 void ServeLocalService(platform::HttpRequest& request) {
-  auto upgraded = request.Upgrade();
-  if (!upgraded) {
-    platform::Println("File upgrade failed:", upgraded.GetError());
+  std::shared_ptr<platform::WsConnection> conn =
+      platform::UpgradeOrPrint(request, "File upgrade failed:");
+  if (!conn) {
     return;
   }
-  std::shared_ptr<platform::WsConnection> conn = *upgraded;
-  while (conn->ReadMessage()) {
-  }
+  (void)platform::ReadEach(*conn, [](std::string&) {});
   conn->Close();
 }
 

@@ -1,5 +1,7 @@
 #include "monitor/serve.h"
 
+#include "monitor/endpoint.h"
+#include "platform/options.h"
 #include "platform/out.h"
 
 namespace monitor {
@@ -10,11 +12,7 @@ void ServeMonitor(platform::HttpRequest& request) {
     platform::Println("Compile upgrade failed:", upgraded.GetError());
     return;
   }
-  std::shared_ptr<platform::WsConnection> conn = *upgraded;
-  while (conn->ReadMessage()) {
-  }
-  platform::Println("Debug done!");
-  conn->Close();
+  serveMonitorConnection(*upgraded, platform::ServiceTempDir());
 }
 
 } // namespace monitor

@@ -57,6 +57,9 @@ template <class E, class A> struct SeqTraits<std::vector<E, A>> : std::true_type
 };
 template <class E> struct SeqTraits<platform::List<E>> : std::true_type { using Elem = E; };
 
+template <class T> struct IsPlatformList : std::false_type {};
+template <class E> struct IsPlatformList<platform::List<E>> : std::true_type {};
+
 template <class T> struct ArrayTraits : std::false_type {};
 template <class E, std::size_t N> struct ArrayTraits<std::array<E, N>> : std::true_type {
   using Elem = E;
@@ -253,6 +256,8 @@ template <class T> const TypeDesc& descOf() {
     return predefinedDesc(wire::kInterface);
   } else if constexpr (c == Category::Pointer) {
     return descOf<typename PtrTraits<T>::Pointee>();
+  } else if constexpr (IsPlatformList<T>::value) {
+    return descOf<std::vector<typename SeqTraits<T>::Elem>>(); // one list type, however held
   } else {
     static const TypeDesc desc{std::type_identity<T>{}};
     return desc;

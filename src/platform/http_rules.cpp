@@ -21,33 +21,10 @@ int hexDigit(char c) {
   return -1;
 }
 
+// Unreserved characters, sub-delimiters, ":", "@" and "/": what a path may carry unescaped.
 bool keptInPath(unsigned char c) {
-  if (std::isalnum(c) != 0) {
-    return true;
-  }
-  switch (c) {
-  case '-':
-  case '.':
-  case '_':
-  case '~': // unreserved
-  case '!':
-  case '$':
-  case '&':
-  case '\'':
-  case '(':
-  case ')': // sub-delims
-  case '*':
-  case '+':
-  case ',':
-  case ';':
-  case '=':
-  case ':':
-  case '@':
-  case '/':
-    return true;
-  default:
-    return false;
-  }
+  static constexpr std::string_view marks = "-._~!$&'()*+,;=:@/";
+  return std::isalnum(c) != 0 || marks.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 std::string lower(std::string_view text) {

@@ -198,6 +198,9 @@ public:
     ws_.set_option(deflate);
     ws_.set_option(websocket::stream_base::timeout{kCloseHandshakeLimit,
                                                    websocket::stream_base::none(), false});
+    ws_.set_option(websocket::stream_base::decorator([](websocket::response_type& response) {
+      response.set(http::field::server, "plc-companion");
+    }));
     ws_.read_message_max(kMaxMessageBytes);
     ws_.write_buffer_bytes(kWsBufferBytes);
     // Reserve only: a limit on the buffer would cap every message at 1024 bytes.

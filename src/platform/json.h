@@ -6,6 +6,7 @@
 // the whole encoding instead of producing text that the page would not parse.
 #pragma once
 
+#include <algorithm>
 #include <charconv>
 #include <concepts>
 #include <cstddef>
@@ -48,9 +49,23 @@ public:
   // Starts the next member of an object: ',' unless first, then "key":. Keys are the
   // program's own field names, so they are written as they are.
   void Key(std::string_view key, bool first) {
-    out_ += first ? std::string_view("\"") : std::string_view(",\"");
-    out_.append(key);
-    out_.append("\":");
+    // One append per member: keys are short, and this runs for every field written.
+    char buf[64];
+    if (key.size() + 4 > sizeof buf) {
+      out_ += first ? std::string_view("\"") : std::string_view(",\"");
+      out_.append(key);
+      out_.append("\":");
+      return;
+    }
+    char* p = buf;
+    if (!first) {
+      *p++ = ',';
+    }
+    *p++ = '"';
+    p = std::copy(key.begin(), key.end(), p);
+    *p++ = '"';
+    *p++ = ':';
+    out_.append(buf, static_cast<std::size_t>(p - buf));
   }
 
   // Containers count their depth so that self-nesting data cannot recurse without bound.

@@ -1,5 +1,6 @@
 #include "platform/numtext.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -99,13 +100,34 @@ void appendExponent(std::string& out, const Digits& d, int minExpDigits) {
   out.append(exp, static_cast<std::size_t>(len));
 }
 
-// The thresholds are compared in the value's own precision, so a float just below 1e-6 in
-// float terms takes the exponent form even though its double value might not.
 template <class F> std::string textNumber(F value);
 
+// Most coordinates and sizes are whole numbers. Below 2^53 (2^24 for a float) a whole number's
+// shortest round-trip digits are exactly its integer digits, so those skip the general path.
+// limit keeps the caller's exponent threshold out of this range.
+template <class F> bool appendWholeNumber(std::string& out, F value, F limit) {
+  constexpr F exact = sizeof(F) == 8 ? F(9007199254740992.0) : F(16777216.0f);
+  if (!(std::fabs(value) < std::min(exact, limit))) {
+    return false;
+  }
+  auto whole = static_cast<long long>(value);
+  if (static_cast<F>(whole) != value || (whole == 0 && std::signbit(value))) {
+    return false;
+  }
+  char buf[24];
+  auto res = std::to_chars(buf, buf + sizeof buf, whole);
+  out.append(buf, res.ptr);
+  return true;
+}
+
+// The thresholds are compared in the value's own precision, so a float just below 1e-6 in
+// float terms takes the exponent form even though its double value might not.
 template <class F> void appendJson(std::string& out, F value) {
   if (!std::isfinite(value)) {
     out += textNumber(value); // not JSON; the writer refuses these before they get here
+    return;
+  }
+  if (appendWholeNumber(out, value, F(1e21))) {
     return;
   }
   F magnitude = std::fabs(value);
@@ -125,6 +147,9 @@ template <class F> std::string textNumber(F value) {
     return value < 0 ? "-Inf" : "+Inf";
   }
   std::string out;
+  if (appendWholeNumber(out, value, F(1e6))) {
+    return out;
+  }
   Digits d = shortestDigits(value);
   if (value != 0 && (d.exponent < -4 || d.exponent >= 6)) {
     appendExponent(out, d, 2);
@@ -156,7 +181,8 @@ std::size_t commonPrefixIgnoreCase(std::string_view s, std::string_view word) {
   return n;
 }
 
-// The not-a-number that the page's reference parser gives (quiet, lowest payload bit set).
+// The not-a-number a "nan" field reads as: quiet, with the lowest payload bit set, the bits that
+// earlier versions of the service produced for it.
 double requestNaN() {
   return std::bit_cast<double>(std::uint64_t{0x7ff8000000000001});
 }
@@ -326,7 +352,7 @@ bool parseLiteral(std::string_view s, double& out) {
   auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), value,
                                 hex ? std::chars_format::hex : std::chars_format::general);
   if (parsed.ec == std::errc::result_out_of_range) {
-    // Too large gives the infinity, too small gives zero, as the page's parser answers.
+    // Too large reads as the infinity of its sign, too small as zero, rather than as invalid.
     bool large = leadPosition * scale + exponent > 0;
     value = large ? std::numeric_limits<double>::infinity() : 0.0;
   } else if (parsed.ec != std::errc() || parsed.ptr != digits.data() + digits.size()) {

@@ -43,6 +43,14 @@ public:
   virtual void Respond(unsigned status, std::string_view body) = 0;
 };
 
+// The upgrade of an endpoint: on failure prints the endpoint's failure line and the reason on
+// standard output ("Error: Upgrade failed: request has no Origin header") and returns null.
+std::shared_ptr<WsConnection> UpgradeOrPrint(HttpRequest& request, std::string_view failureLine);
+
+// The read loop of an endpoint: reads messages until reading fails, handing each to handle on
+// this thread; returns the error that ended the loop.
+Error ReadEach(WsConnection& connection, const std::function<void(std::string& message)>& handle);
+
 using HttpHandler = std::function<void(HttpRequest&)>;
 
 struct ServerOptions {

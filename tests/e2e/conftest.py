@@ -35,3 +35,20 @@ def make_service(home):
     yield start
     for svc in started:
         svc.stop()
+
+
+@pytest.fixture
+def plc(tmp_path, monkeypatch):
+    """A PLC simulator on a pseudo-terminal, offered to services started after it."""
+    from plc_sim import PlcSimulator
+
+    sim = PlcSimulator(tmp_path)
+    monkeypatch.setenv("PLC_COMPANION_PORTS", sim.path)
+    yield sim
+    sim.close()
+
+
+@pytest.fixture
+def device_service(plc, make_service):
+    """A running service that finds the simulated PLC as its serial port."""
+    return make_service()

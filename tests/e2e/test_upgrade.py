@@ -6,7 +6,7 @@ import websockets.exceptions
 
 from plc_service import ALLOWED_ORIGIN
 
-WINDOW = "/ladder-diagram/0&/tmp/pump.graph&new"
+WINDOW = "/ladder-diagram/0&pump.graph&new"
 
 # path, the endpoint's upgrade-failure line, the line its read loop ends with (None: no line).
 ENDPOINTS = [
@@ -63,7 +63,7 @@ def test_plain_request_to_an_endpoint_is_not_upgraded(service, path, failure, en
 
 
 def test_window_path_with_fewer_than_three_parts_is_refused_without_upgrade(service):
-    assert service.ws_refused("/ladder-diagram/0&/tmp/pump.graph", ALLOWED_ORIGIN) == 400
+    assert service.ws_refused("/ladder-diagram/0&pump.graph", ALLOWED_ORIGIN) == 400
     service.stdout.wait_for("Error: Bad window path:")
     assert not any(line.startswith("chanName:") for line in service.stdout.lines())
 

@@ -1,0 +1,72 @@
+// The FBD wire router: the cheapest path of cells between two pins over a canvas's weights, with
+// a binary heap whose sift rules fix which of two equally cheap paths is taken.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "graph/gridmap.h"
+
+namespace graph {
+
+struct PQItem {
+  GridIndex Index;
+  std::int64_t Distance = 0;
+  friend bool operator==(const PQItem&, const PQItem&) = default;
+};
+
+// A binary min-heap by Distance. Push moves the new item up while it is strictly smaller than its
+// parent; Pop swaps the first and last items, moves the new first item down (to the smaller
+// child, the left one on equal keys, while that child is strictly smaller) and answers the last.
+// Equal distances therefore come out in the order these rules give, which the routes rely on.
+class PriorityQueue {
+public:
+  void Push(PQItem item);
+  // The item with the smallest Distance; the queue must not be empty.
+  PQItem Pop();
+  std::size_t Len() const { return Items.size(); }
+  bool Empty() const { return Items.empty(); }
+
+  std::vector<PQItem> Items;
+};
+
+// One routing request. The caller sets WeightMap, StartCell and EndCell; DijkstraAlgorithm fills
+// PathCells from the end cell back to the start cell, both included.
+struct Dijkstra {
+  // Cells taken from the queue before a search gives up and answers the simple route. A canvas
+  // of 200 x 200 cells is searched whole long before this; only coordinates far outside any
+  // drawing (a damaged or hostile document file) get there; such a search takes some tenths of
+  // a second.
+  static constexpr std::size_t MaxSearchCells = 1'000'000;
+
+  const GridMap* WeightMap = nullptr; // read only; null weighs every cell 1
+  GridIndex StartCell;
+  GridIndex EndCell;
+  std::vector<GridIndex> PathCells;
+  // The budget of this search (MaxSearchCells unless the caller shares a smaller one among
+  // several searches) and, afterwards, how many cells it took from the queue.
+  std::size_t MaxCells = MaxSearchCells;
+  std::size_t CellsTaken = 0;
+
+  // Dijkstra's search from StartCell, stopping when EndCell is taken from the queue. A step
+  // between neighbouring cells costs both cells' weights, and every change of direction after
+  // the first step 10 more. Neighbours are tried left, right, up, down.
+  //
+  // When the search would take more than MaxCells cells, or a cell lies beyond
+  // GridCoordLimit, PathCells is the simple route instead: straight along the start cell's
+  // column to the end cell's row, then along that row to the end cell, given by its corner cells
+  // only ([end, corner, start]; [end, start] when the two share a row or column). Its length does
+  // not depend on the distance, and the segments between corners are straight.
+  void DijkstraAlgorithm();
+
+  // The weight of cell a plus the weight of cell b.
+  std::int64_t GetWeight(const GridIndex& a, const GridIndex& b) const;
+
+  // The simple route described above.
+  static std::vector<GridIndex> SimpleRoute(const GridIndex& start, const GridIndex& end);
+
+private:
+  std::int64_t weightOf(const GridIndex& cell) const;
+};
+
+} // namespace graph

@@ -1,0 +1,118 @@
+// The FBD canvas as a grid of 30-unit cells: the weight of each cell for the wire router, and the
+// cells that each block and each wire covers.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graph/cellgrid.h"
+#include "graph/gridindex.h"
+
+namespace graph {
+
+// A weight handle: shared between the weight map and the routed wire segments that lie on the
+// cell, so that a change through the map is seen by every holder.
+class Weight {
+public:
+  virtual ~Weight() = default;
+  virtual std::int64_t GetWeightValue() const = 0;
+  // Part of the handle's interface but never used: values change only through
+  // GridMap::RefreshWeigt, so that every holder sees one history.
+  virtual void SetWeightValue(std::int64_t value) = 0;
+};
+
+class WeightManager final : public Weight {
+public:
+  explicit WeightManager(std::int64_t weight = 0) : Weight(weight) {}
+  std::int64_t GetWeightValue() const override { return Weight; }
+  void SetWeightValue(std::int64_t) override {}
+
+  std::int64_t Weight = 0;
+};
+
+using WeightPtr = std::shared_ptr<Weight>;
+using WeightManagerPtr = std::shared_ptr<WeightManager>;
+
+// A new handle holding value.
+inline WeightManagerPtr NewWeight(std::int64_t value) {
+  return std::make_shared<WeightManager>(value);
+}
+
+// The weights of a canvas. A cell without an entry weighs 1.
+class GridMap {
+public:
+  virtual ~GridMap() = default;
+  virtual void AddMap() {}
+  // Takes a routed wire's share (2) off each of its cells.
+  virtual void ClearLineMap(const std::vector<GridIndex>& cells) = 0;
+  virtual void DeleteMap() {}
+  // The stored handle of the cell, or a new handle of value 1 that is not stored.
+  virtual WeightPtr GetWeight(const GridIndex& cell) const = 0;
+  // Forgets every entry.
+  virtual void InitMap() = 0;
+  virtual void PrintMap() const {}
+  // Adds the value of w to the cell; see GridManagerMap.
+  virtual void RefreshWeigt(const GridIndex& cell, const WeightManagerPtr& w) = 0;
+  // The weight of the cell, as GetWeight would answer it, without making a handle (the router
+  // reads it for every step it looks at).
+  virtual std::int64_t WeightValue(const GridIndex& cell) const = 0;
+  // The number of cells with an entry, and each of them with its weight, in no fixed order.
+  virtual std::size_t EntryCount() const = 0;
+  virtual void ForEachEntry(const std::function<void(const GridIndex&, std::int64_t)>& f) const = 0;
+};
+
+class GridManagerMap final : public GridMap {
+public:
+  void ClearLineMap(const std::vector<GridIndex>& cells) override;
+  WeightPtr GetWeight(const GridIndex& cell) const override;
+  void InitMap() override;
+  // On a cell without entry, w's value grows by 1 (the default weight) and w itself becomes the
+  // cell's handle. Otherwise the stored value grows by w's value, and an entry that comes back to
+  // 1 is removed. A null w changes nothing.
+  void RefreshWeigt(const GridIndex& cell, const WeightManagerPtr& w) override;
+  std::int64_t WeightValue(const GridIndex& cell) const override;
+  std::size_t EntryCount() const override { return GridManager.Size(); }
+  void ForEachEntry(const std::function<void(const GridIndex&, std::int64_t)>& f) const override;
+
+  // Only cells whose weight is not 1 hold a handle.
+  ChunkedGrid<WeightManagerPtr, 4> GridManager;
+};
+
+// Names a component of the canvas: type 0 a block (by its FBNameId), type 1 a wire (by its
+// position in the document's wire list, as decimal text).
+struct ComponentIndex {
+  std::int64_t ComponentType = 0;
+  std::string ComponentId;
+  friend bool operator==(const ComponentIndex&, const ComponentIndex&) = default;
+  friend auto operator<=>(const ComponentIndex&, const ComponentIndex&) = default;
+};
+
+// The cells that each component covers.
+class ComponentMap {
+public:
+  virtual ~ComponentMap() = default;
+  // Stores the cells under the index, replacing an earlier list.
+  virtual void AddMap(const ComponentIndex& index, std::vector<GridIndex> cells) = 0;
+  virtual void DeleteMap(const ComponentIndex& index) = 0;
+  // The stored cells; an empty list for an unknown component.
+  virtual std::vector<GridIndex> GetGrids(const ComponentIndex& index) const = 0;
+  virtual void InitMap() = 0;
+};
+
+class CompManagerMap final : public ComponentMap {
+public:
+  void AddMap(const ComponentIndex& index, std::vector<GridIndex> cells) override;
+  void DeleteMap(const ComponentIndex& index) override;
+  std::vector<GridIndex> GetGrids(const ComponentIndex& index) const override;
+  void InitMap() override;
+
+  // Ordered, so that walking every wire entry (the FBD layout does) has a repeatable order.
+  std::map<ComponentIndex, std::vector<GridIndex>> CompManager;
+};
+
+} // namespace graph

@@ -1,0 +1,117 @@
+#include "graph/shape/json.h"
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/out.h"
+
+namespace shape {
+
+namespace {
+
+// The groups still open while writing one command: the next command of each and its end.
+// Drawing code nests only a few levels, so those live inline; deeper data spills to the heap.
+class OpenGroups {
+public:
+  struct Frame {
+    const DisplayCmd* next;
+    const DisplayCmd* end;
+    bool first;
+  };
+
+  bool empty() const { return size_ == 0; }
+  Frame& top() { return size_ <= inline_.size() ? inline_[size_ - 1] : spill_.back(); }
+  void push(Frame f) {
+    if (size_ < inline_.size()) {
+      inline_[size_] = f;
+    } else {
+      spill_.push_back(f);
+    }
+    ++size_;
+  }
+  void pop() {
+    if (size_ > inline_.size()) {
+      spill_.pop_back();
+    }
+    --size_;
+  }
+
+private:
+  std::array<Frame, 16> inline_{};
+  std::vector<Frame> spill_;
+  std::size_t size_ = 0;
+};
+
+// Writes the head of cmd and either its whole record or the opening of its group (pushed).
+void writeCommandStart(platform::JsonWriter& w, const DisplayCmd& cmd, OpenGroups& open) {
+  w.Raw("{\"cmd\":");
+  w.String(cmd.Cmd);
+  w.Raw(",\"info\":");
+  if (const auto* group = std::get_if<DisplayGroup>(&cmd.Info)) {
+    if (group->IsNil()) {
+      w.Raw("null}");
+      return;
+    }
+    w.Raw('[');
+    const DisplayCmd* items = group->Items().data();
+    open.push({items, items + group->size(), true});
+    return;
+  }
+  std::visit(
+      [&w](const auto& record) {
+        using R = std::decay_t<decltype(record)>;
+        if constexpr (!std::is_same_v<R, DisplayGroup>) {
+          platform::WriteJson(w, record);
+        }
+      },
+      cmd.Info);
+  w.Raw('}');
+}
+
+template <class L> std::string marshalList(const L& list, std::size_t bytesPerItem) {
+  auto json = platform::ToJson(list, list.size() * bytesPerItem + 8);
+  if (!json) {
+    platform::Println("Marshal failed:", json.GetError());
+    return {};
+  }
+  return std::move(json).Value();
+}
+
+} // namespace
+
+void JsonWrite(platform::JsonWriter& w, const DisplayCmd& cmd) {
+  OpenGroups open;
+  writeCommandStart(w, cmd, open);
+  while (!open.empty()) {
+    OpenGroups::Frame& frame = open.top();
+    if (frame.next == frame.end) {
+      w.Raw("]}");
+      open.pop();
+      continue;
+    }
+    if (!frame.first) {
+      w.Raw(',');
+    }
+    frame.first = false;
+    const DisplayCmd& next = *frame.next++;
+    // May push, which invalidates frame; it is looked up again on the next round.
+    writeCommandStart(w, next, open);
+  }
+}
+
+// A display command is about 150 to 250 bytes of JSON; reserving for that saves the regrowth
+// copies of a large window's list.
+std::string DisplayList::GetData() const {
+  return marshalList(List, 192);
+}
+std::string FBList::GetData() const {
+  return marshalList(List, 64);
+}
+std::string VarDefList::GetData() const {
+  return marshalList(List, 48);
+}
+
+} // namespace shape

@@ -1,0 +1,90 @@
+#include "platform/files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+Error systemError(const std::string& what, int err) {
+  return Error(what + ": " + std::strerror(err));
+}
+
+Error writeAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return systemError("write", errno);
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return Error::Success();
+}
+
+} // namespace
+
+Result<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return systemError("open " + path, errno);
+  }
+  std::string data;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      int err = errno;
+      ::close(fd);
+      return systemError("read " + path, err);
+    }
+    if (n == 0) {
+      break;
+    }
+    if (data.size() + static_cast<std::size_t>(n) > maxBytes) {
+      ::close(fd);
+      return Error("read " + path + ": file too large");
+    }
+    data.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return data;
+}
+
+Error ReplaceFile(const std::string& path, std::string_view data, unsigned mode) {
+  std::string temp = path + ".tmp-XXXXXX";
+  int fd = ::mkstemp(temp.data());
+  if (fd < 0) {
+    return systemError("create " + path, errno);
+  }
+  Error err = writeAll(fd, data);
+  if (!err && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
+    err = systemError("chmod " + path, errno);
+  }
+  if (!err && ::fsync(fd) != 0) {
+    err = systemError("sync " + path, errno);
+  }
+  if (::close(fd) != 0 && !err) {
+    err = systemError("close " + path, errno);
+  }
+  if (!err && std::rename(temp.c_str(), path.c_str()) != 0) {
+    err = systemError("rename " + path, errno);
+  }
+  if (err) {
+    ::unlink(temp.c_str());
+  }
+  return err;
+}
+
+} // namespace platform

@@ -1,0 +1,264 @@
+#include "monitor/endpoint.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "monitor/port_owner.h"
+#include "support/debug_plc.h"
+#include "support/fake_ws.h"
+#include "support/temp_dir.h"
+#include "support/test_elf.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+monitor::MonitorTiming quick() {
+  monitor::MonitorTiming t;
+  t.readTimeout = 300ms;
+  t.stopWait = 200ms;
+  t.retryPause = 100ms;
+  return t;
+}
+
+bool startsWith(const std::string& s, const char* prefix) {
+  return s.rfind(prefix, 0) == 0;
+}
+
+// One "/monitor" connection served on its own thread, with the PLC's debug monitor on a
+// pseudo-terminal and the test image as the firmware.
+class MonitorEndpoint : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    elfDir_ = new testsupport::TempDir;
+    elf_ = new testsupport::TestElf(testsupport::buildTestElf(elfDir_->path()));
+  }
+  static void TearDownTestSuite() {
+    delete elf_;
+    delete elfDir_;
+  }
+  void SetUp() override {
+    ASSERT_FALSE(elf_->addresses.empty()) << "gcc could not build";
+    ASSERT_TRUE(pty_.ok());
+    std::filesystem::copy_file(elf_->path, folder_.file("tarvoos-fw.elf"));
+    std::filesystem::create_symlink(pty_.path(), folder_.file("ttyACM0"));
+    ::setenv("PLC_COMPANION_PORTS", folder_.file("ttyACM0").c_str(), 1);
+    monitor::releasePortTag();
+    plc_.setWord(elf_->addresses.at("var_int16"), 42);
+    testsupport::writeFile(folder_.file("watch.yaml"), "Type: monitor\nDataEntries:\n"
+                                                       "- {Name: var_int16, DataType: INT16}\n"
+                                                       "- {Name: nowhere, DataType: INT8}\n");
+  }
+  void start(const monitor::MonitorTiming& timing = quick()) {
+    serving_ = std::thread(
+        [this, timing] { monitor::serveMonitorConnection(ws_, folder_.path(), timing); });
+  }
+  void TearDown() override {
+    ws_->endInput();
+    if (serving_.joinable()) {
+      serving_.join();
+    }
+    // Tasks end within a read time-out once their flags are set.
+    for (int i = 0; i < 200 && monitor::monitorTasksRunning() > 0; ++i) {
+      std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(monitor::monitorTasksRunning(), 0);
+    ::unsetenv("PLC_COMPANION_PORTS");
+  }
+
+  // The next message that satisfies pred after `after` messages, within the time.
+  std::string next(std::size_t after, std::chrono::milliseconds timeout = 3s) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      auto w = ws_->written();
+      if (w.size() > after) {
+        return w[after];
+      }
+      std::this_thread::sleep_for(2ms);
+    }
+    return "";
+  }
+  std::string waitFor(const char* prefix, std::chrono::milliseconds timeout = 3s) {
+    return ws_->waitFor([&](const std::string& m) { return startsWith(m, prefix); }, timeout);
+  }
+  // Replies other than pushed rows and log lines.
+  std::vector<std::string> replies() {
+    std::vector<std::string> out;
+    for (const auto& m : ws_->written()) {
+      if (!startsWith(m, "monr") && !startsWith(m, "lgdr")) {
+        out.push_back(m);
+      }
+    }
+    return out;
+  }
+  // Waits until the page has been answered n times (rows and log lines aside).
+  bool repliesReach(std::size_t n, std::chrono::milliseconds timeout = 3s) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (replies().size() < n) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        return false;
+      }
+      std::this_thread::sleep_for(2ms);
+    }
+    return true;
+  }
+
+  static inline testsupport::TempDir* elfDir_ = nullptr;
+  static inline testsupport::TestElf* elf_ = nullptr;
+  testsupport::TempDir folder_;
+  testsupport::Pty pty_;
+  testsupport::DebugPlc plc_{pty_};
+  std::shared_ptr<testsupport::FakeWs> ws_ = std::make_shared<testsupport::FakeWs>();
+  std::thread serving_;
+};
+
+TEST_F(MonitorEndpoint, SymbolRequests) {
+  start();
+  std::string file = folder_.file("watch.yaml");
+  ws_->push("gtsq" + file);
+  ws_->push("gtsq" + folder_.file("absent.yaml"));
+  ws_->push("cksqvar_int8");
+  ws_->push("cksqno_such_symbol");
+  ws_->push("cksq");
+  ws_->push("upsq" + file + "|[{\"name\":\"var_int8\",\"ty\":\"INT8\",\"missing\":true}]");
+  ws_->push("gtsq" + file);
+  ws_->push("upsq" + file + "|[]|x");
+  ws_->push("upsq" + file + "|not json");
+  ws_->push("upsq" + file);
+  ws_->push("gtsq" + file);
+  ws_->push("ab");
+  ws_->push("");
+  ws_->push("whatever");
+  ASSERT_TRUE(repliesReach(8));
+  EXPECT_EQ(replies(), (std::vector<std::string>{
+                           "gtsr[{\"name\":\"var_int16\",\"ty\":\"INT16\",\"missing\":false},"
+                           "{\"name\":\"nowhere\",\"ty\":\"INT8\",\"missing\":true}]",
+                           "gtsr[]",
+                           "cksr",
+                           "gtsr[{\"name\":\"var_int8\",\"ty\":\"INT8\",\"missing\":false}]",
+                           "gtsr[{\"name\":\"var_int8\",\"ty\":\"INT8\",\"missing\":false}]",
+                           "starng",
+                           "starng",
+                           "starng",
+                       }));
+}
+
+// With the PLC answering, the task sees its flag at once, writes its outputs and frees the tag
+// itself, so the stop finds the tag free and answers nothing.
+TEST_F(MonitorEndpoint, SamplingStartsStopsAndLeavesItsOutputs) {
+  monitor::MonitorTiming timing = quick();
+  timing.stopWait = 1500ms;
+  start(timing);
+  ws_->push("strq" + folder_.file("watch.yaml"));
+  EXPECT_EQ(next(0), "strr");
+  std::string row = waitFor("monr");
+  EXPECT_TRUE(row.size() > 4 && row.substr(row.size() - 4) == "\t42\t") << row;
+  // The port is taken: a second start and a log relay get no answer at all.
+  ws_->push("strq" + folder_.file("watch.yaml"));
+  ws_->push("lgsq");
+  ws_->push("stpq");
+  ws_->push("?");
+  ASSERT_TRUE(repliesReach(2, 5s));
+  EXPECT_EQ(replies(), (std::vector<std::string>{"strr", "starng"}));
+  EXPECT_EQ(monitor::currentPortOwner(), "");
+  EXPECT_EQ(monitor::monitorTasksRunning(), 0);
+  EXPECT_TRUE(std::filesystem::exists(folder_.file("var_int16.csv")));
+  EXPECT_TRUE(std::filesystem::exists(folder_.file("var_int16.png")));
+  EXPECT_FALSE(std::filesystem::exists(folder_.file("nowhere.csv")));
+}
+
+// A PLC that does not answer keeps the task in its read past the stop's wait: the stop frees
+// the tag and answers; the task, ending later, leaves the tag alone.
+TEST_F(MonitorEndpoint, StopsOfTasksStillReadingAreAnswered) {
+  monitor::MonitorTiming timing = quick();
+  timing.readTimeout = 800ms;
+  timing.stopWait = 200ms;
+  start(timing);
+  plc_.silent = true;
+  ws_->push("strq" + folder_.file("watch.yaml"));
+  for (int i = 0; i < 300 && plc_.requests().empty(); ++i) {
+    std::this_thread::sleep_for(5ms);
+  }
+  ws_->push("stpq");
+  ASSERT_TRUE(repliesReach(2));
+  EXPECT_EQ(replies(), (std::vector<std::string>{"strr", "stpr"}));
+  EXPECT_EQ(monitor::currentPortOwner(), "");
+  // The stopped task may still hold the port itself; a new start claims the tag regardless.
+  std::size_t asked = plc_.requests().size();
+  ws_->push("lgsq");
+  for (int i = 0; i < 300 && plc_.requests().size() == asked; ++i) {
+    std::this_thread::sleep_for(5ms);
+  }
+  ws_->push("lgeq");
+  ASSERT_TRUE(repliesReach(4));
+  EXPECT_EQ(replies(), (std::vector<std::string>{"strr", "stpr", "lgsr", "lger"}));
+  EXPECT_EQ(monitor::currentPortOwner(), "");
+  EXPECT_FALSE(std::filesystem::exists(folder_.file("var_int16.csv")))
+      << "a run that a time-out ended writes nothing";
+}
+
+TEST_F(MonitorEndpoint, LogRelayAndThePortTagRules) {
+  monitor::MonitorTiming timing = quick();
+  timing.stopWait = 1000ms;
+  start(timing);
+  plc_.queueLog("hello");
+  ws_->push("lgsq");
+  EXPECT_EQ(next(0), "lgsr");
+  EXPECT_EQ(waitFor("lgdrhello"), "lgdrhello");
+  ws_->push("strq" + folder_.file("watch.yaml"));
+  ws_->push("stpq");
+  ws_->push("lgeq");
+  ws_->push("?");
+  ASSERT_TRUE(repliesReach(2, 5s));
+  EXPECT_EQ(replies(), (std::vector<std::string>{"lgsr", "starng"}));
+  EXPECT_EQ(monitor::currentPortOwner(), "");
+
+  // While the flasher holds the port nothing starts, and stops leave its tag alone.
+  ASSERT_TRUE(monitor::claimPort(monitor::ownerFlasher));
+  ws_->push("strq" + folder_.file("watch.yaml"));
+  ws_->push("lgsq");
+  ws_->push("stpq");
+  ws_->push("lgeq");
+  ws_->push("?");
+  ASSERT_TRUE(repliesReach(3, 5s));
+  EXPECT_EQ(replies().back(), "starng");
+  EXPECT_EQ(replies().size(), 3u);
+  EXPECT_EQ(monitor::currentPortOwner(), "fls");
+  monitor::releasePortTag();
+}
+
+TEST_F(MonitorEndpoint, APageThatGoesAwayFreesThePortAtOnce) {
+  start();
+  ws_->push("strq" + folder_.file("watch.yaml"));
+  EXPECT_EQ(next(0), "strr");
+  waitFor("monr");
+  ws_->hangUp();
+  serving_.join();
+  serving_ = std::thread([] {});
+  EXPECT_EQ(monitor::currentPortOwner(), "");
+  EXPECT_TRUE(ws_->closed());
+  for (int i = 0; i < 200 && monitor::monitorTasksRunning() > 0; ++i) {
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_EQ(monitor::monitorTasksRunning(), 0);
+  // The run ended on its failed write: no outputs.
+  EXPECT_FALSE(std::filesystem::exists(folder_.file("var_int16.csv")));
+}
+
+TEST_F(MonitorEndpoint, AFailingRunIsRetriedUntilStopped) {
+  start();
+  ::setenv("PLC_COMPANION_PORTS", folder_.file("absent").c_str(), 1);
+  ws_->push("strq" + folder_.file("watch.yaml"));
+  EXPECT_EQ(next(0), "strr");
+  std::this_thread::sleep_for(350ms);
+  ws_->push("stpq");
+  // The task sees its flag within a retry pause and frees the tag itself: no "stpr".
+  std::this_thread::sleep_for(400ms);
+  ws_->push("x");
+  EXPECT_EQ(next(1), "starng");
+  EXPECT_EQ(monitor::currentPortOwner(), "");
+}
+
+} // namespace

@@ -1,0 +1,340 @@
+#include "monitor/sampling.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "monitor/port_owner.h"
+#include "platform/serial_port.h"
+#include "support/debug_plc.h"
+#include "support/fake_ws.h"
+#include "support/temp_dir.h"
+#include "support/test_elf.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using monitor::MonitorTiming;
+
+MonitorTiming quick() {
+  MonitorTiming t;
+  t.readTimeout = 300ms;
+  t.stopWait = 200ms;
+  t.retryPause = 100ms;
+  return t;
+}
+
+std::string hexUpper(unsigned long v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "$m%lX#00", v);
+  return b;
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The values of a row after its "monr", time stamp and tab.
+std::vector<std::string> rowValues(const std::string& row) {
+  std::vector<std::string> values;
+  std::size_t at = row.find('\t');
+  while (at != std::string::npos && at + 1 < row.size()) {
+    std::size_t next = row.find('\t', at + 1);
+    values.push_back(row.substr(at + 1, next - at - 1));
+    at = next;
+  }
+  return values;
+}
+
+// A service folder holding the test image as the firmware, a PLC on a pseudo-terminal named
+// like one, and the debug monitor serving the image's variables.
+class Sampling : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    elfDir_ = new testsupport::TempDir;
+    elf_ = new testsupport::TestElf(testsupport::buildTestElf(elfDir_->path()));
+  }
+  static void TearDownTestSuite() {
+    delete elf_;
+    delete elfDir_;
+  }
+  void SetUp() override {
+    ASSERT_FALSE(elf_->addresses.empty()) << "gcc could not build";
+    ASSERT_TRUE(pty_.ok());
+    std::filesystem::copy_file(elf_->path, folder_.file("tarvoos-fw.elf"));
+    std::filesystem::create_symlink(pty_.path(), folder_.file("ttyACM0"));
+    ::setenv("PLC_COMPANION_PORTS", folder_.file("ttyACM0").c_str(), 1);
+    monitor::releasePortTag();
+    plc_.setWord(addr("var_int16"), 0x2A);
+    plc_.setWord(addr("var_int8"), 0xFFFFFFFF);
+    plc_.setWord(addr("var_float32"), 0x3DCCCCCD);
+    plc_.setWord(addr("var_float64"), 0x00000000);
+    plc_.setWord(addr("var_float64") + 4, 0x3FF00000);
+    plc_.setWord(addr("var_int32"), 0x80000000);
+  }
+  void TearDown() override { ::unsetenv("PLC_COMPANION_PORTS"); }
+
+  static unsigned long addr(const std::string& name) { return elf_->addresses.at(name); }
+
+  std::string monitorFile(const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::string text = "Type: monitor\nDataEntries:\n";
+    for (const auto& [name, type] : entries) {
+      text += "  - Name: \"" + name + "\"\n    DataType: " + type + "\n";
+    }
+    std::string path = folder_.file("watch.yaml");
+    testsupport::writeFile(path, text);
+    return path;
+  }
+
+  // Runs startDebug on a thread until `rows` rows arrived (or the run ended), then stops it.
+  platform::Error runFor(const std::string& path, std::size_t rows, std::string* out = nullptr) {
+    std::atomic<bool> stop{false};
+    platform::Error result;
+    std::atomic<bool> ended{false};
+    testing::internal::CaptureStdout();
+    std::thread run([&] {
+      result = monitor::startDebug(stop, path, ws_, folder_.path(), quick());
+      ended = true;
+    });
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!ended && ws_.written().size() < rows && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(1ms);
+    }
+    stop = true;
+    run.join();
+    std::string printed = testing::internal::GetCapturedStdout();
+    if (out) {
+      *out = printed;
+    }
+    return result;
+  }
+
+  static inline testsupport::TempDir* elfDir_ = nullptr;
+  static inline testsupport::TestElf* elf_ = nullptr;
+  testsupport::TempDir folder_;
+  testsupport::Pty pty_;
+  testsupport::DebugPlc plc_{pty_};
+  testsupport::FakeWs ws_;
+};
+
+TEST_F(Sampling, RowsCarryEachTypeAndTheOutputsEveryPoint) {
+  std::string path = monitorFile({{"var_int16", "INT16"},
+                                  {"absent_var", "INT8"},
+                                  {"var_int8", "INT8"},
+                                  {"var_float32", "FLOAT32"},
+                                  {"var_float64", "FLOAT64"},
+                                  {"var_int32", "UINT32"}});
+  std::string printed;
+  platform::Error err = runFor(path, 4, &printed);
+  ASSERT_FALSE(err) << err.Message();
+  EXPECT_NE(printed.find("Monitor done!\n"), std::string::npos) << printed;
+
+  std::vector<std::string> rows = ws_.written();
+  ASSERT_GE(rows.size(), 4u);
+  const std::regex full(
+      R"(monr\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{6}\t42\t-1\t0\.1\t1\t-2147483648\t)");
+  for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
+    EXPECT_TRUE(std::regex_match(rows[i], full)) << rows[i];
+  }
+  // The requests of one cycle, lower word first for the 64-bit variable; none for the absent one.
+  std::vector<std::string> requests = plc_.requests();
+  std::vector<std::string> cycle = {
+      hexUpper(addr("var_int16")),       hexUpper(addr("var_int8")),
+      hexUpper(addr("var_float32")),     hexUpper(addr("var_float64")),
+      hexUpper(addr("var_float64") + 4), hexUpper(addr("var_int32"))};
+  ASSERT_GE(requests.size(), cycle.size());
+  EXPECT_EQ(std::vector<std::string>(requests.begin(), requests.begin() + 6), cycle);
+
+  // One table line per sample that a row shows, the value in 64-bit text.
+  const std::vector<std::pair<std::string, std::string>> tables = {
+      {"var_int16", "42"},
+      {"var_int8", "-1"},
+      {"var_float32", "0.10000000149011612"},
+      {"var_float64", "1"},
+      {"var_int32", "-2.147483648e+09"}};
+  for (std::size_t v = 0; v < tables.size(); ++v) {
+    std::size_t shown = 0;
+    for (const auto& row : rows) {
+      shown += rowValues(row).size() > v;
+    }
+    const auto& [name, value] = tables[v];
+    std::vector<std::string> lines = splitLines(testsupport::readFile(folder_.file(name + ".csv")));
+    EXPECT_EQ(lines.size(), shown) << name;
+    for (const auto& line : lines) {
+      std::size_t comma = line.find(',');
+      EXPECT_TRUE(std::regex_match(line.substr(0, comma), std::regex(R"(1\.\d+e\+09)"))) << line;
+      EXPECT_EQ(line.substr(comma + 1), value) << name;
+    }
+    std::string png = testsupport::readFile(folder_.file(name + ".png"));
+    ASSERT_GE(png.size(), 24u) << name;
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder_.file("absent_var.csv")));
+}
+
+TEST_F(Sampling, SilenceEndsTheRunQuietlyAndWritesNothing) {
+  plc_.silent = true;
+  std::string path = monitorFile({{"var_int16", "INT16"}});
+  auto start = std::chrono::steady_clock::now();
+  platform::Error err = runFor(path, 1000);
+  EXPECT_FALSE(err) << err.Message();
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms);
+  EXPECT_TRUE(ws_.written().empty());
+  EXPECT_FALSE(std::filesystem::exists(folder_.file("var_int16.csv")));
+}
+
+TEST_F(Sampling, AnOverlongAnswerEndsTheRunQuietly) {
+  plc_.queueRaw("$" + std::string(200, '1'));
+  std::string path = monitorFile({{"var_int16", "INT16"}});
+  platform::Error err = runFor(path, 1000);
+  EXPECT_FALSE(err) << err.Message();
+  EXPECT_TRUE(ws_.written().empty());
+}
+
+TEST_F(Sampling, MalformedAnswersAreSkippedUntilAWholeOne) {
+  plc_.queueRaw("$0000002#00x$12^$0000002A#00");
+  std::string path = monitorFile({{"var_int16", "INT16"}});
+  platform::Error err = runFor(path, 1);
+  EXPECT_FALSE(err) << err.Message();
+  ASSERT_FALSE(ws_.written().empty());
+  EXPECT_EQ(rowValues(ws_.written()[0]), std::vector<std::string>{"42"});
+}
+
+TEST_F(Sampling, DecodingFailuresEndTheRunBeforeAnyRow) {
+  std::string path = monitorFile({{"var_int16", "INT16"}, {"var_int8", "BOOL"}});
+  EXPECT_EQ(runFor(path, 1).Message(), "unknown error");
+  plc_.queueRaw("$0000zz2A#00");
+  path = monitorFile({{"var_int16", "INT16"}});
+  EXPECT_EQ(runFor(path, 1).Message(), "invalid number");
+  EXPECT_TRUE(ws_.written().empty());
+}
+
+TEST_F(Sampling, NoVariablesMeansEmptyRowsPacedAndNoTraffic) {
+  std::string path = monitorFile({{"absent_a", "INT8"}, {"absent_b", "FLOAT64"}});
+  std::atomic<bool> stop{false};
+  testing::internal::CaptureStdout();
+  std::thread run([&] { (void)monitor::startDebug(stop, path, ws_, folder_.path(), quick()); });
+  std::this_thread::sleep_for(300ms);
+  stop = true;
+  run.join();
+  testing::internal::GetCapturedStdout();
+  std::vector<std::string> rows = ws_.written();
+  ASSERT_FALSE(rows.empty());
+  EXPECT_LE(rows.size(), 40u) << "a cycle with nothing sampled pauses";
+  for (const auto& row : rows) {
+    EXPECT_TRUE(std::regex_match(row, std::regex(R"(monr[-0-9]{10} [:.0-9]{15}\t)"))) << row;
+  }
+  EXPECT_TRUE(plc_.requests().empty());
+}
+
+TEST_F(Sampling, StopWhileWaitingStillSendsTheRowSoFar) {
+  std::string path = monitorFile({{"var_int16", "INT16"}, {"var_int8", "INT8"}});
+  plc_.delayMs = 150;
+  std::atomic<bool> stop{false};
+  platform::Error err;
+  testing::internal::CaptureStdout();
+  std::thread run([&] { err = monitor::startDebug(stop, path, ws_, folder_.path(), quick()); });
+  // Stop while the first answer is awaited: that read still completes, the second request
+  // still goes out, and its answer is not waited for.
+  std::this_thread::sleep_for(50ms);
+  stop = true;
+  run.join();
+  testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(err) << err.Message();
+  std::vector<std::string> rows = ws_.written();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rowValues(rows[0]), std::vector<std::string>{"42"}) << rows[0];
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(plc_.requests(),
+            (std::vector<std::string>{hexUpper(addr("var_int16")), hexUpper(addr("var_int8"))}));
+}
+
+TEST_F(Sampling, AClosedPageEndsTheRunWithoutOutputs) {
+  std::string path = monitorFile({{"var_int16", "INT16"}});
+  ws_.hangUp();
+  platform::Error err = runFor(path, 1);
+  EXPECT_TRUE(err.Failed());
+  EXPECT_FALSE(std::filesystem::exists(folder_.file("var_int16.csv")));
+  EXPECT_FALSE(std::filesystem::exists(folder_.file("var_int16.png")));
+}
+
+TEST_F(Sampling, NoPortOrABusyPort) {
+  std::string path = monitorFile({{"var_int16", "INT16"}});
+  std::string printed;
+  {
+    auto holder = platform::SerialPort::Open(folder_.file("ttyACM0"), 115200);
+    ASSERT_TRUE(holder);
+    EXPECT_TRUE(runFor(path, 1, &printed).Failed());
+    EXPECT_NE(printed.find("Port cannot be opened\n"), std::string::npos) << printed;
+  }
+  ::setenv("PLC_COMPANION_PORTS", folder_.file("absent").c_str(), 1);
+  EXPECT_EQ(runFor(path, 1, &printed).Message(), "no port found");
+  EXPECT_EQ(printed, "No device found\n");
+}
+
+TEST_F(Sampling, LogLinesAreRelayedInOrder) {
+  plc_.queueRaw("$boot ok#12");
+  plc_.queueRaw("#00");
+  plc_.queueRaw("$<b>&#00");
+  plc_.queueRaw("$" + std::string(129, 'x') + "y$after#00");
+  std::atomic<bool> stop{false};
+  platform::Error err;
+  testing::internal::CaptureStdout();
+  std::thread run([&] { err = monitor::getLogs(stop, ws_, quick()); });
+  std::string last = ws_.waitFor([](const std::string& m) { return m == "lgdrafter"; }, 5s);
+  stop = true;
+  run.join();
+  testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(err);
+  EXPECT_EQ(last, "lgdrafter");
+  std::vector<std::string> got = ws_.written();
+  ASSERT_GE(got.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 4),
+            (std::vector<std::string>{"lgdrboot ok", "lgdr", "lgdr<b>&", "lgdrafter"}));
+  for (const auto& r : plc_.requests()) {
+    EXPECT_EQ(r, "$L0#00");
+  }
+}
+
+TEST(MonitorOutputs, NamesThatWouldLeaveTheFolderGetNoFiles) {
+  for (const char* bad : {"", ".", "..", "a/b", "a\\b", "c:x", "tab\tname", "nul\x01", "../up"}) {
+    EXPECT_FALSE(monitor::outputNameAllowed(bad)) << bad;
+  }
+  EXPECT_FALSE(monitor::outputNameAllowed(std::string("a\0b", 3)));
+  for (const char* good : {"counter", "a.b", "...", "motor speed", "é"}) {
+    EXPECT_TRUE(monitor::outputNameAllowed(good)) << good;
+  }
+  testsupport::TempDir dir;
+  monitor::Series series = {{"../escape", {{1.7e9, 1}}}, {"ok", {{1.7e9, 1}}}};
+  std::filesystem::create_directory(dir.file("sub"));
+  ASSERT_FALSE(monitor::writeOutputs(series, dir.file("sub")));
+  EXPECT_TRUE(std::filesystem::exists(dir.file("sub/ok.csv")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("escape.csv")));
+  EXPECT_EQ(monitor::writeOutputs(series, dir.file("absent")).Message(), "internal error");
+}
+
+TEST(MonitorRequests, AddressesInUpperCaseHex) {
+  EXPECT_EQ(monitor::readRequest(0x20000a10), "$m20000A10#00");
+  EXPECT_EQ(monitor::readRequest(0), "$m0#00");
+  EXPECT_EQ(monitor::readRequest(0xFFFFFFFFFFFFFFFFull), "$mFFFFFFFFFFFFFFFF#00");
+  std::tm when{};
+  when.tm_year = 2024 - 1900;
+  when.tm_mon = 0;
+  when.tm_mday = 2;
+  when.tm_hour = 3;
+  when.tm_min = 4;
+  when.tm_sec = 5;
+  when.tm_isdst = -1;
+  auto t = std::chrono::system_clock::from_time_t(std::mktime(&when)) + 7us;
+  EXPECT_EQ(monitor::rowTimestamp(t), "2024-01-02 03:04:05.000007");
+}
+
+} // namespace

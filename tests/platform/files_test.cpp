@@ -1,0 +1,54 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+TEST(Files, ReplaceWritesWholeFileWithItsModeAndLeavesNoTemporary) {
+  testsupport::TempDir dir;
+  std::string path = dir.file("m.yaml");
+  testsupport::writeFile(path, "old content that is longer");
+  ASSERT_FALSE(platform::ReplaceFile(path, "new", 0644));
+  EXPECT_EQ(testsupport::readFile(path), "new");
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1);
+}
+
+TEST(Files, AFailedReplaceLeavesTheOldFile) {
+  testsupport::TempDir dir;
+  std::string path = dir.file("m.yaml");
+  testsupport::writeFile(path, "old");
+  // A folder where the file should go cannot be renamed over.
+  std::filesystem::create_directory(dir.file("sub"));
+  EXPECT_TRUE(platform::ReplaceFile(dir.file("sub"), "x").Failed());
+  EXPECT_TRUE(platform::ReplaceFile(dir.file("absent/m.yaml"), "x").Failed());
+  EXPECT_EQ(testsupport::readFile(path), "old");
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    ++entries;
+  }
+  EXPECT_EQ(entries, 2) << "no temporary left behind";
+}
+
+TEST(Files, ReadWholeFileIsBounded) {
+  testsupport::TempDir dir;
+  testsupport::writeFile(dir.file("f"), std::string(100000, 'a'));
+  auto all = platform::ReadWholeFile(dir.file("f"), 100000);
+  ASSERT_TRUE(all);
+  EXPECT_EQ(all->size(), 100000u);
+  EXPECT_FALSE(platform::ReadWholeFile(dir.file("f"), 99999));
+  EXPECT_FALSE(platform::ReadWholeFile(dir.file("absent"), 10));
+}
+
+} // namespace
