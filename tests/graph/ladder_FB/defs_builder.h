@@ -1,0 +1,122 @@
+// Builds definitions files for tests and benchmarks through the object-stream writer: blocks,
+// functions and classes with their declaration sections, methods and actions.
+#pragma once
+
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ast/parse_tree.h"
+#include "objstream/objstream.h"
+
+namespace defs_builder {
+
+using Pins = std::vector<std::pair<std::string, std::string>>; // name, type
+
+template <class Section> ast::ExprPtr section(const Pins& pins) {
+  auto s = std::make_shared<Section>();
+  for (const auto& [name, type] : pins) {
+    s->Exprs.push_back(std::make_shared<ast::ExprVariableDeclareAST>(name, type, ""));
+  }
+  return s;
+}
+
+inline std::shared_ptr<ast::ExprFunctionBlockAST> Block(std::string name, const Pins& in,
+                                                        const Pins& out, const Pins& inout = {}) {
+  auto fb = std::make_shared<ast::ExprFunctionBlockAST>();
+  fb->Name = std::move(name);
+  if (!in.empty()) {
+    fb->Inputs.push_back(section<ast::ExprInputVariableDeclareBlockAST>(in));
+  }
+  if (!out.empty()) {
+    fb->Outputs.push_back(section<ast::ExprOutputVariableDeclareBlockAST>(out));
+  }
+  if (!inout.empty()) {
+    fb->InOuts.push_back(section<ast::ExprInOutVariableDeclareBlockAST>(inout));
+  }
+  return fb;
+}
+
+inline std::shared_ptr<ast::ExprFunctionImplAST> Function(std::string name, const Pins& in,
+                                                          std::string ret, const Pins& out = {}) {
+  auto fn = std::make_shared<ast::ExprFunctionImplAST>();
+  fn->Name = std::move(name);
+  fn->Ret = std::move(ret);
+  if (!in.empty()) {
+    fn->Inputs.push_back(section<ast::ExprInputVariableDeclareBlockAST>(in));
+  }
+  if (!out.empty()) {
+    fn->Outputs.push_back(section<ast::ExprOutputVariableDeclareBlockAST>(out));
+  }
+  return fn;
+}
+
+inline std::shared_ptr<ast::ExprClassAST> Class(std::string name) {
+  auto cls = std::make_shared<ast::ExprClassAST>();
+  cls->Name = std::move(name);
+  return cls;
+}
+
+inline std::shared_ptr<ast::ExprMethodAST> Method(std::string name, const Pins& in,
+                                                  const Pins& out) {
+  auto m = std::make_shared<ast::ExprMethodAST>();
+  m->Name = std::move(name);
+  if (!in.empty()) {
+    m->Inputs.push_back(section<ast::ExprInputVariableDeclareBlockAST>(in));
+  }
+  if (!out.empty()) {
+    m->Outputs.push_back(section<ast::ExprOutputVariableDeclareBlockAST>(out));
+  }
+  return m;
+}
+
+inline std::shared_ptr<ast::ExprActionAST> Action(std::string name) {
+  auto a = std::make_shared<ast::ExprActionAST>();
+  a->Name = std::move(name);
+  return a;
+}
+
+// The stream of one definitions file holding nodes.
+inline objstream::Bytes Stream(const std::vector<ast::ExprPtr>& nodes) {
+  ast::RegisterParseTreeTypes();
+  objstream::Writer w;
+  if (w.Write(nodes)) {
+    return {};
+  }
+  return w.Take();
+}
+
+inline void WriteFile(const std::filesystem::path& path, const objstream::Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+// A folder of its own under the system's temporary folder, removed with the object.
+class TempDir {
+public:
+  TempDir() {
+    static std::atomic<int> counter{0};
+    path_ = std::filesystem::temp_directory_path() /
+            ("plc-lib-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+  std::filesystem::path path_;
+};
+
+} // namespace defs_builder
