@@ -32,9 +32,8 @@ public:
   virtual Point GetRightPoint() = 0;
   virtual void SetArea(const AreaInfo& area) = 0;
 
-protected:
-  // Lets the records default their own field-by-field equality; elements are never compared
-  // through the interface.
+  // Lets the records default their own field-by-field equality (the interface has no fields of
+  // its own); elements are never compared through the interface.
   bool operator==(const Element&) const = default;
 };
 
@@ -50,7 +49,6 @@ class GraphicElement : public Element {
 public:
   virtual void SetLadderType(const std::string& type) = 0;
 
-protected:
   bool operator==(const GraphicElement&) const = default;
 };
 
