@@ -197,6 +197,10 @@ bool Decoder::Charge(std::size_t bytes) {
   return true;
 }
 
+uint64_t Decoder::Affordable(std::size_t bytes) const {
+  return bytes == 0 ? limits.budget : limits.budget / bytes;
+}
+
 const WireType* Decoder::Find(TypeId id) const {
   auto it = types_.find(id);
   return it == types_.end() ? nullptr : &it->second;

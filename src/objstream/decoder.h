@@ -1,6 +1,7 @@
 // Object stream reader internals: messages, the sent type descriptions and value matching.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <deque>
@@ -108,6 +109,8 @@ public:
   void Leave();
   // Charges the memory that one made object costs; false when the stream has used up its budget.
   bool Charge(std::size_t bytes);
+  // How many objects of this size the budget still allows.
+  uint64_t Affordable(std::size_t bytes) const;
 
   bool Fail(std::string message);
   bool Mismatch(TypeId sent, std::string_view want);
@@ -293,7 +296,7 @@ template <class T> bool decodeList(Decoder& d, TypeId id, T& v) {
   v.clear();
   // Interface elements may define their types between elements, in later messages, so the
   // count can exceed what this message holds; each element takes at least one byte, though.
-  v.reserve(std::size_t(std::min<uint64_t>(n, d.Left())));
+  v.reserve(std::size_t(std::min<uint64_t>({n, d.Left(), d.Affordable(sizeof(E))})));
   for (uint64_t i = 0; i < n; ++i) {
     if (d.Empty()) {
       return d.Fail("a list count exceeds the data");

@@ -50,6 +50,36 @@ inline Bytes FromHex(std::string_view hex) {
   return out;
 }
 
+// The payloads of a stream's messages, in order, and a stream made of payloads.
+inline std::vector<Bytes> Messages(const Bytes& stream) {
+  std::vector<Bytes> out;
+  std::size_t at = 0;
+  while (at < stream.size()) {
+    uint64_t count = stream[at];
+    std::size_t header = 1;
+    if (count > 0x7f) {
+      std::size_t n = 256 - count;
+      count = 0;
+      for (std::size_t i = 0; i < n; ++i) {
+        count = count << 8 | stream[at + 1 + i];
+      }
+      header += n;
+    }
+    auto begin = stream.begin() + std::ptrdiff_t(at + header);
+    out.emplace_back(begin, begin + std::ptrdiff_t(count));
+    at += header + count;
+  }
+  return out;
+}
+
+inline Bytes JoinMessages(const std::vector<Bytes>& payloads) {
+  Bytes out;
+  for (const Bytes& p : payloads) {
+    objstream::wire::PutDelimited(out, p);
+  }
+  return out;
+}
+
 template <class T> json ToJson(const T& v);
 
 // The interface of the shape fixtures; each concrete shape gives its JSON form.
