@@ -187,9 +187,9 @@ template <class Concrete, class... Interfaces> void RegisterType(std::string_vie
   static_assert(detail::categoryOf<Concrete>() == detail::Category::Record ||
                     detail::categoryOf<Concrete>() == detail::Category::SelfEncoding,
                 "a registered type is a record (with fields) or a self-encoding type");
-  const detail::TypeEntry& entry = detail::registerConcrete(detail::entryFor<Concrete>(name));
-  (detail::addInterface(entry, typeid(Interfaces), detail::upcasterFor<Concrete, Interfaces>()),
-   ...);
+  detail::registerConcrete(
+      detail::entryFor<Concrete>(name),
+      {detail::InterfaceOf{typeid(Interfaces), detail::upcasterFor<Concrete, Interfaces>()}...});
 }
 
 // The registered names, in the order in which they were first registered.

@@ -23,9 +23,11 @@ namespace fixture {
 using nlohmann::json;
 using objstream::Bytes;
 
+#ifdef PLC_FIXTURES_DIR
 inline std::string FixturePath(const std::string& relative) {
   return std::string(PLC_FIXTURES_DIR) + "/objstream/" + relative;
 }
+#endif
 
 inline Bytes ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

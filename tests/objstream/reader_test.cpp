@@ -394,3 +394,43 @@ TEST(Reader, SurvivesEveryTruncationOfTheReferenceFiles) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DumpStream, ShowsDefinitionsValuesAndNestedStreams) {
+  fixture::RegisterShapes();
+  fixture::Chain chain;
+  chain.ID = 1;
+  chain.Label = "a";
+  chain.Next = std::make_shared<fixture::Chain>();
+  chain.Next->ID = 2;
+  auto frame = std::make_shared<fixture::Frame>();
+  frame->Inner = std::make_shared<fixture::Circle>();
+  Bytes bytes =
+      stream(fixture::Rec{0, "x", true}, chain, fixture::Holder{"h", frame, -3}, Bytes{0xab});
+  auto dump = objstream::DumpStream(bytes);
+  ASSERT_TRUE(dump.Ok()) << dump.GetError().Message();
+  EXPECT_EQ(*dump, R"(type 65 = record Rec {Count int, Name string, Flag bool}
+value Rec#65: {Name: "x", Flag: true}
+type 66 = self-encoding Chain
+value Chain#66: Chain (40 bytes, a stream:
+  value int: 1
+  value string: "a"
+  type 65 = self-encoding Chain
+  value Chain#65: Chain (8 bytes, a stream:
+    value int: 2
+    value string: ""
+  )
+)
+type 67 = record Holder {Title string, Shape interface, Count int}
+type 68 = record Frame {Label string, Inner interface}
+type 69 = record Circle {R float}
+value Holder#67: {Title: "h", Shape: "fix.Frame" Frame#68 {Inner: "fix.Circle" Circle#69 {}}, Count: -3}
+value bytes: bytes(ab)
+)");
+  // A malformed stream is reported as a reader would.
+  bytes.resize(bytes.size() - 1);
+  EXPECT_FALSE(objstream::DumpStream(bytes).Ok());
+}
+
+} // namespace
