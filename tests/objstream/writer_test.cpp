@@ -216,6 +216,25 @@ TEST(Writer, RefusesWhatCannotBeWrittenAndKeepsTheStream) {
   EXPECT_EQ(messages(w.Data())[2].substr(0, 4), "ff83");
 }
 
+struct Loop {
+  int64_t N = 1;
+  std::shared_ptr<Loop> Next;
+  template <class V> void fields(V& v) {
+    v("N", "", N);
+    v("Next", "", Next);
+  }
+};
+
+TEST(Writer, AReferenceCycleIsAnErrorNotACrash) {
+  auto loop = std::make_shared<Loop>();
+  loop->Next = loop;
+  Writer w;
+  platform::Error err = w.Write(*loop);
+  loop->Next.reset();
+  EXPECT_TRUE(err);
+  EXPECT_TRUE(w.Data().empty());
+}
+
 TEST(Writer, TopLevelInterfaceIsTypeEightAndASingleton) {
   fixture::RegisterShapes();
   std::shared_ptr<fixture::Shape> none;
