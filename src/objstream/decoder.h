@@ -222,22 +222,7 @@ template <class F> platform::Error Decoder::ReadTop(F&& readValue) {
   return platform::Error();
 }
 
-class DecodeNest {
-public:
-  explicit DecodeNest(Decoder& d) : d_(d), ok_(d.Enter()) {}
-  ~DecodeNest() {
-    if (ok_) {
-      d_.Leave();
-    }
-  }
-  DecodeNest(const DecodeNest&) = delete;
-  DecodeNest& operator=(const DecodeNest&) = delete;
-  bool ok() const { return ok_; }
-
-private:
-  Decoder& d_;
-  bool ok_;
-};
+using DecodeNest = NestGuard<Decoder>;
 
 template <class T> bool decodeValue(Decoder& d, TypeId id, T& v);
 

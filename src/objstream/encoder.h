@@ -84,23 +84,7 @@ template <class F> platform::Error Encoder::WriteTop(const TypeDesc& type, F&& w
   return endTop(ok, *message);
 }
 
-// Nesting guard for one composite value.
-class EncodeNest {
-public:
-  explicit EncodeNest(Encoder& e) : e_(e), ok_(e.Enter()) {}
-  ~EncodeNest() {
-    if (ok_) {
-      e_.Leave();
-    }
-  }
-  EncodeNest(const EncodeNest&) = delete;
-  EncodeNest& operator=(const EncodeNest&) = delete;
-  bool ok() const { return ok_; }
-
-private:
-  Encoder& e_;
-  bool ok_;
-};
+using EncodeNest = NestGuard<Encoder>;
 
 template <class T> bool encodeValue(Encoder& e, Bytes& b, const T& v);
 
