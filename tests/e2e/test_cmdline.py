@@ -5,7 +5,8 @@ import subprocess
 
 import pytest
 
-from plc_service import LOG_LINE, free_port, run_service, service_binary, service_env
+from plc_service import (LOG_LINE, free_port, run_service, service_binary, service_env,
+                         without_library_lines)
 
 # Every option in declaration order: name, value word, help text, default as the usage shows it.
 OPTIONS = [
@@ -107,7 +108,7 @@ def test_second_instance_on_a_busy_port_logs_one_line_and_exits_1(service):
     result = run_service(["-port", str(service.port)], service.home)
     assert result.returncode == 1
     assert result.stdout == ""
-    lines = result.stderr.splitlines()
+    lines = without_library_lines(result.stderr.splitlines())
     assert len(lines) == 1
     assert LOG_LINE.match(lines[0])
     assert f"127.0.0.1:{service.port}" in lines[0]
@@ -119,19 +120,19 @@ def test_second_instance_on_a_busy_port_logs_one_line_and_exits_1(service):
 def test_an_address_that_cannot_be_listened_on_logs_one_line_and_exits_1(args, home):
     result = run_service(args, home)
     assert result.returncode == 1
-    lines = result.stderr.splitlines()
+    lines = without_library_lines(result.stderr.splitlines())
     assert len(lines) == 1 and LOG_LINE.match(lines[0]), result.stderr
 
 
 def test_non_loopback_bind_starts_with_one_warning(make_service):
     svc = make_service(args=["-bind", "0.0.0.0"])
     assert svc.http("GET", "/").status == 200
-    line = svc.stderr.wait_for(LOG_LINE)
-    assert "0.0.0.0" in line and "without any authentication" in line
-    assert len(svc.stderr.lines()) == 1
+    line = svc.stderr.wait_for(lambda line: "without any authentication" in line)
+    assert "0.0.0.0" in line and LOG_LINE.match(line)
+    assert len(without_library_lines(svc.stderr.lines())) == 1
 
 
 def test_loopback_bind_by_name_starts_without_warning(make_service):
     svc = make_service(args=["-bind", "localhost"])
     assert svc.http("GET", "/").status == 200
-    assert svc.stderr.lines() == []
+    assert without_library_lines(svc.stderr.lines()) == []

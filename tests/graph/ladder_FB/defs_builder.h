@@ -2,10 +2,6 @@
 // functions and classes with their declaration sections, methods and actions.
 #pragma once
 
-#include <unistd.h>
-
-#include <atomic>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -92,31 +88,10 @@ inline objstream::Bytes Stream(const std::vector<ast::ExprPtr>& nodes) {
   return w.Take();
 }
 
-inline void WriteFile(const std::filesystem::path& path, const objstream::Bytes& bytes) {
+inline void WriteFile(const std::string& path, const objstream::Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
 }
-
-// A folder of its own under the system's temporary folder, removed with the object.
-class TempDir {
-public:
-  TempDir() {
-    static std::atomic<int> counter{0};
-    path_ = std::filesystem::temp_directory_path() /
-            ("plc-lib-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-  std::filesystem::path path_;
-};
 
 } // namespace defs_builder

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "defs_builder.h"
 #include "graph/ladder_FB/library.h"
+#include "support/temp_dir.h"
 #include "testutil/fixtures.h"
 
 namespace {
@@ -20,7 +22,6 @@ using namespace ladder_FB;
 using defs_builder::Block;
 using defs_builder::Class;
 using defs_builder::Function;
-using defs_builder::TempDir;
 using shape::FBCmd;
 
 class Library : public ::testing::Test {
@@ -29,14 +30,14 @@ protected:
   void TearDown() override { ResetLibrary(); }
 
   std::string writeDefs(const std::string& name, const std::vector<ast::ExprPtr>& nodes) {
-    std::string path = dir.File(name);
+    std::string path = dir.file(name);
     defs_builder::WriteFile(path, defs_builder::Stream(nodes));
     return path;
   }
   // Loads a file as a local library, as a reload does.
   void loadLocal(const std::string& path) { LocalFBRefresh(path); }
 
-  TempDir dir;
+  testsupport::TempDir dir;
 };
 
 std::vector<std::string> ids(const std::vector<FBCmd>& entries) {
@@ -219,14 +220,14 @@ TEST_F(Library, UnreadableFilesAreErrors) {
       {"int.def", intWriter.Take()},
   };
   for (const auto& [name, bytes] : cases) {
-    std::string path = dir.File(name);
+    std::string path = dir.file(name);
     defs_builder::WriteFile(path, bytes);
     auto lists = GetFbAST(true, path);
     ASSERT_FALSE(lists.Ok()) << name;
     EXPECT_EQ(lists.GetError().Message().rfind(path + ": ", 0), 0u) << lists.GetError().Message();
   }
-  EXPECT_FALSE(GetFbAST(true, dir.File("")).Ok()); // a folder
-  std::string fifo = dir.File("pipe.def");
+  EXPECT_FALSE(GetFbAST(true, dir.file("")).Ok()); // a folder
+  std::string fifo = dir.file("pipe.def");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(GetFbAST(true, fifo).Ok());
@@ -239,7 +240,7 @@ TEST_F(Library, UnreadableFilesAreErrors) {
 TEST_F(Library, StartupWithoutAnything) {
   FBCmdList.push_back(FBCmd{"x", "y", "z", "w"}); // emptied first
   testing::internal::CaptureStderr();
-  LoadLibrary({}, "", dir.File("tarvoos-fw.def"));
+  LoadLibrary({}, "", dir.file("tarvoos-fw.def"));
   std::string log = testing::internal::GetCapturedStderr();
   EXPECT_EQ(FBCmdList, std::vector<FBCmd>{PlaceholderEntry()});
   EXPECT_NE(log.find("FBList init: get local fb lib err: open "), std::string::npos) << log;
