@@ -7,11 +7,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "defs_builder.h"
+#include "graph/ladder_FB/fbinfo.h"
 #include "graph/ladder_FB/library.h"
 #include "support/temp_dir.h"
 #include "testutil/fixtures.h"
@@ -234,6 +236,41 @@ TEST_F(Library, UnreadableFilesAreErrors) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_EQ(LoggableAddress("http://h:1/x/__DEFS?sig=secret"), "http://h:1/x/__DEFS");
   EXPECT_EQ(LoggableAddress("http://h:1"), "http://h:1");
+}
+
+// Damaged copies of the reference file (cut short anywhere, or with a byte changed) either read
+// or fail, and whatever they read can be previewed.
+TEST_F(Library, DamagedFilesNeverBreakTheLibrary) {
+  std::ifstream in(testutil::FixturePath("objstream/defs/small.def"), std::ios::binary);
+  std::string good((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_GT(good.size(), 1000u);
+  std::vector<std::string> damaged;
+  for (std::size_t cut = 0; cut < good.size(); cut += 13) {
+    damaged.push_back(good.substr(0, cut));
+  }
+  for (std::size_t at = 0; at < good.size(); at += 11) {
+    for (unsigned char b : {0x00, 0x81, 0xff}) {
+      std::string copy = good;
+      copy[at] = static_cast<char>(b);
+      damaged.push_back(copy);
+    }
+  }
+  std::string path = dir.file("damaged.def");
+  int read = 0;
+  for (const std::string& bytes : damaged) {
+    defs_builder::WriteFile(path, objstream::Bytes(bytes.begin(), bytes.end()));
+    LocalFBRefresh(path);
+    ASSERT_FALSE(FBCmdList.empty());
+    if (FBCmdList[0] != PlaceholderEntry()) {
+      ++read;
+    }
+    for (const FBCmd& entry : std::vector<FBCmd>(FBCmdList)) {
+      (void)GetFBTypebyID(entry.Id);
+      EXPECT_FALSE(GetFbThumbnail(entry.Id).GetData().empty());
+      EXPECT_FALSE(GetFbDoc(entry.Id).empty());
+    }
+  }
+  EXPECT_GT(read, 0);
 }
 
 // Start-up: a local file that cannot be read is logged and leaves the placeholder.
