@@ -15,27 +15,25 @@ namespace defs_builder {
 
 using Pins = std::vector<std::pair<std::string, std::string>>; // name, type
 
-template <class Section> ast::ExprPtr section(const Pins& pins) {
+// Adds a declaration section of the kind Section holding the pins, unless there are none.
+template <class Section> void addSection(std::vector<ast::ExprPtr>& sections, const Pins& pins) {
+  if (pins.empty()) {
+    return;
+  }
   auto s = std::make_shared<Section>();
   for (const auto& [name, type] : pins) {
     s->Exprs.push_back(std::make_shared<ast::ExprVariableDeclareAST>(name, type, ""));
   }
-  return s;
+  sections.push_back(s);
 }
 
 inline std::shared_ptr<ast::ExprFunctionBlockAST> Block(std::string name, const Pins& in,
                                                         const Pins& out, const Pins& inout = {}) {
   auto fb = std::make_shared<ast::ExprFunctionBlockAST>();
   fb->Name = std::move(name);
-  if (!in.empty()) {
-    fb->Inputs.push_back(section<ast::ExprInputVariableDeclareBlockAST>(in));
-  }
-  if (!out.empty()) {
-    fb->Outputs.push_back(section<ast::ExprOutputVariableDeclareBlockAST>(out));
-  }
-  if (!inout.empty()) {
-    fb->InOuts.push_back(section<ast::ExprInOutVariableDeclareBlockAST>(inout));
-  }
+  addSection<ast::ExprInputVariableDeclareBlockAST>(fb->Inputs, in);
+  addSection<ast::ExprOutputVariableDeclareBlockAST>(fb->Outputs, out);
+  addSection<ast::ExprInOutVariableDeclareBlockAST>(fb->InOuts, inout);
   return fb;
 }
 
@@ -44,12 +42,8 @@ inline std::shared_ptr<ast::ExprFunctionImplAST> Function(std::string name, cons
   auto fn = std::make_shared<ast::ExprFunctionImplAST>();
   fn->Name = std::move(name);
   fn->Ret = std::move(ret);
-  if (!in.empty()) {
-    fn->Inputs.push_back(section<ast::ExprInputVariableDeclareBlockAST>(in));
-  }
-  if (!out.empty()) {
-    fn->Outputs.push_back(section<ast::ExprOutputVariableDeclareBlockAST>(out));
-  }
+  addSection<ast::ExprInputVariableDeclareBlockAST>(fn->Inputs, in);
+  addSection<ast::ExprOutputVariableDeclareBlockAST>(fn->Outputs, out);
   return fn;
 }
 
@@ -63,12 +57,8 @@ inline std::shared_ptr<ast::ExprMethodAST> Method(std::string name, const Pins& 
                                                   const Pins& out) {
   auto m = std::make_shared<ast::ExprMethodAST>();
   m->Name = std::move(name);
-  if (!in.empty()) {
-    m->Inputs.push_back(section<ast::ExprInputVariableDeclareBlockAST>(in));
-  }
-  if (!out.empty()) {
-    m->Outputs.push_back(section<ast::ExprOutputVariableDeclareBlockAST>(out));
-  }
+  addSection<ast::ExprInputVariableDeclareBlockAST>(m->Inputs, in);
+  addSection<ast::ExprOutputVariableDeclareBlockAST>(m->Outputs, out);
   return m;
 }
 
