@@ -10,6 +10,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "defs_builder.h"
@@ -271,6 +272,26 @@ TEST_F(Library, DamagedFilesNeverBreakTheLibrary) {
     }
   }
   EXPECT_GT(read, 0);
+}
+
+// A block whose body nests expressions as deeply as the stream allows reads, and is let go,
+// on a connection's thread.
+TEST_F(Library, DeepNestingOnAConnectionThread) {
+  auto fb = Block("Deep", {}, {});
+  ast::ExprPtr inner = std::make_shared<ast::ExprEmptyAST>();
+  for (int i = 0; i < 400; ++i) {
+    auto n = std::make_shared<ast::ExprNotAST>();
+    n->Expr = inner;
+    inner = n;
+  }
+  fb->Blocks = {inner};
+  std::string path = writeDefs("deep.def", {fb});
+  std::thread reader([&] {
+    loadLocal(path);
+    EXPECT_EQ(ids(FBCmdList), std::vector<std::string>{path + "1"});
+    ResetLibrary();
+  });
+  reader.join();
 }
 
 // Start-up: a local file that cannot be read is logged and leaves the placeholder.
