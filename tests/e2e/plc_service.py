@@ -27,14 +27,6 @@ LOG_LINE = re.compile(r"^\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} ")
 
 START_TIMEOUT = 10.0
 
-# What the library's start-up load logs when a service folder has no local definitions file.
-NO_LOCAL_LIBRARY = "FBList init: get local fb lib err: "
-
-
-def without_library_lines(lines):
-    """The log lines other than the library's report of a missing local definitions file."""
-    return [line for line in lines if not line[20:].startswith(NO_LOCAL_LIBRARY)]
-
 
 def service_binary():
     path = os.environ.get("PLC_COMPANION_BIN")

@@ -7,30 +7,8 @@ import shutil
 
 import pytest
 
-FIXTURES = os.environ.get("PLC_FIXTURES_DIR", "")
-DEFS = os.path.join(FIXTURES, "objstream", "defs")
-PLACEHOLDER = {"path": "Local:empty", "id": "empty", "type": "empty", "name": "empty"}
-
-
-def description(name):
-    with open(os.path.join(DEFS, name + ".json"), encoding="utf-8") as f:
-        return json.load(f)
-
-
-def entries_for(desc, location):
-    """The palette entries a description derives, for the place the file was read from."""
-    text = json.dumps(desc["palette"]["entries"])
-    return json.loads(text.replace("<location>", location))
-
-
-def as_page_json(entries):
-    return json.dumps(entries, separators=(",", ":"), ensure_ascii=False).encode()
-
-
-def local_file(home):
-    """Where the service reads its local definitions file: the service folder of an empty
-    hashpath is the home folder, "/", "" and "/Temp"."""
-    return f"{home}//Temp/tarvoos-fw.def"
+from palette_helpers import (DEFS, PLACEHOLDER, as_page_json, description, entries_for,
+                             local_file, reply)
 
 
 @pytest.fixture
@@ -38,14 +16,6 @@ def small_service(home, make_service):
     os.makedirs(os.path.join(home, "Temp"), exist_ok=True)
     shutil.copy(os.path.join(DEFS, "small.def"), os.path.join(home, "Temp", "tarvoos-fw.def"))
     return make_service()
-
-
-def reply(ws, tag):
-    """The next data reply with its tag and the "eofr" after it; returns the data."""
-    message = ws.recv()
-    assert isinstance(message, bytes) and message[:4] == tag, message[:80]
-    assert ws.recv() == b"eofr"
-    return message[4:]
 
 
 def test_palette_of_the_local_file(small_service, home):

@@ -6,7 +6,7 @@ import os
 import shutil
 
 from repo_server import RepoServer, refused_address
-from test_palette import DEFS, description, entries_for, local_file, reply
+from palette_helpers import DEFS, description, entries_for, local_file, reply
 
 SIGNED = "?sig=s3cr3t-t0ken"
 

@@ -5,7 +5,7 @@ import json
 import time
 
 from repo_server import SilentServer
-from test_palette import PLACEHOLDER, reply
+from palette_helpers import PLACEHOLDER, reply
 
 TIME_LIMIT = 60
 
