@@ -59,7 +59,7 @@ bool FbChannel::Update(const std::string& topic, const std::string& name,
 }
 
 void HandleFbListRequest(const std::string& message) {
-  std::string command = SplitRequest(message)[0];
+  std::string command = SplitFields(message)[0];
   bool withPayload = command == "thbq" || command == "docq" || command == "rlfq";
   if (command != "fblq" && !withPayload) {
     return;

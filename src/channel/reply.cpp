@@ -24,16 +24,16 @@ bool writeOrReport(const std::shared_ptr<platform::WsConnection>& conn, std::str
 
 } // namespace
 
-std::vector<std::string> SplitRequest(std::string_view message) {
+std::vector<std::string> SplitFields(std::string_view text, char separator) {
   std::vector<std::string> fields;
   std::size_t start = 0;
   for (;;) {
-    std::size_t slash = message.find('/', start);
-    fields.emplace_back(message.substr(start, slash - start));
-    if (slash == std::string_view::npos) {
+    std::size_t at = text.find(separator, start);
+    fields.emplace_back(text.substr(start, at - start));
+    if (at == std::string_view::npos) {
       return fields;
     }
-    start = slash + 1;
+    start = at + 1;
   }
 }
 

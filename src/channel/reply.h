@@ -14,8 +14,8 @@ namespace channel {
 // The marker after every data reply of the window and palette endpoints.
 inline constexpr std::string_view kEndOfReply = "eofr";
 
-// The fields of a request, split at every "/".
-std::vector<std::string> SplitRequest(std::string_view message);
+// The fields of a text split at every separator ("/" between the fields of a request).
+std::vector<std::string> SplitFields(std::string_view text, char separator = '/');
 
 // Writes tag followed by data as one message, then "eofr", both under one hold of writeLock.
 // A failed message prints "Error: WriteMessage failed:" (or "Error: WriteMessage eofr failed:")

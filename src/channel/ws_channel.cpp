@@ -35,7 +35,7 @@ bool WsChannel::Update(const std::string& topic, const std::string& name,
 }
 
 void HandleWsRequest(const std::string& message) {
-  std::vector<std::string> fields = SplitRequest(message);
+  std::vector<std::string> fields = SplitFields(message);
   if (fields[0] != "evtq") {
     return;
   }
