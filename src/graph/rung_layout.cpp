@@ -16,10 +16,10 @@ IdPtr idOf(const Node& node) {
 
 } // namespace
 
-std::size_t CountPathVisits(const NodePtr& head, std::size_t limit) {
+WalkCost MeasureWalks(const NodePtr& head, std::size_t limit) {
   const std::size_t over = limit + 1;
   if (!head) {
-    return 0;
+    return WalkCost{};
   }
   // The nodes reached, and how many successor entries lead to each.
   std::unordered_map<const Node*, std::size_t> indegree;
@@ -44,22 +44,22 @@ std::size_t CountPathVisits(const NodePtr& head, std::size_t limit) {
   }
   // Paths to a node are the sum of the paths to the nodes that list it, taken in topological
   // order; whatever is never freed lies on a cycle.
+  WalkCost cost{0, children.size()};
   std::unordered_map<const Node*, std::size_t> paths;
   paths[head.get()] = 1;
   std::deque<const Node*> ready;
   if (indegree[head.get()] == 0) {
     ready.push_back(head.get());
   }
-  std::size_t total = 0;
   std::size_t done = 0;
   while (!ready.empty()) {
     const Node* node = ready.front();
     ready.pop_front();
     ++done;
     std::size_t here = paths[node];
-    total = std::min(over, total + here);
-    if (total == over) {
-      return over;
+    cost.visits = std::min(over, cost.visits + here);
+    if (cost.visits == over) {
+      return cost;
     }
     for (const NodePtr& child : children[node]) {
       std::size_t& p = paths[child.get()];
@@ -69,7 +69,15 @@ std::size_t CountPathVisits(const NodePtr& head, std::size_t limit) {
       }
     }
   }
-  return done == children.size() ? total : over;
+  if (done != children.size()) {
+    cost.visits = over;
+  }
+  return cost;
+}
+
+bool WalksEveryPath(const NodePtr& head) {
+  WalkCost cost = MeasureWalks(head, kMaxPathVisits);
+  return cost.visits <= kMaxPathVisits && cost.visits * cost.nodes <= kMaxLayoutWork;
 }
 
 LadderNodeArray& LadderNodeArray::MergeNodeArray(const NodePtr& node) {
@@ -146,17 +154,11 @@ void GraphEncoder::Encode(const NodePtr& parent, const NodePtr& node, LadderJoin
     std::size_t next = 0;
   };
   std::vector<Frame> stack;
-  std::unordered_set<const Node*> expanded;
   auto visit = [&](const Node& from, const NodePtr& n) {
     MakeId(from, *n);
     nodes.MergeNodeArray(n);
-    // Only the placement's search below a sibling reads the joins, and a walk that reaches each
-    // node once places without it.
-    if (EveryPath && idOf(*n)->GetMidLen() > 1) {
+    if (idOf(*n)->GetMidLen() > 1) {
       joins.MergeJoinArray(n);
-    }
-    if (!EveryPath && !expanded.insert(n.get()).second) {
-      return;
     }
     stack.push_back(Frame{n, n->GetChildren()});
   };
@@ -191,11 +193,6 @@ LadderBlockArea GraphEncoder::Layout(const NodePtr& node, const LadderJoinArray&
   if (!node) {
     return area;
   }
-  // A walk that reaches each node once has no join list and places every sibling right below
-  // the rows of the one above it.
-  const LadderJoinArray noJoins;
-  const LadderJoinArray& rowJoins = EveryPath ? joins : noJoins;
-  std::unordered_set<const Node*> expanded;
   // What a node's part of the graph adds to its parent's rows: nothing for a join that lists
   // the parent, since the branches that lead into a join share its rows.
   auto addRows = [](Frame& parent, const Node& child) {
@@ -213,7 +210,7 @@ LadderBlockArea GraphEncoder::Layout(const NodePtr& node, const LadderJoinArray&
         continue;
       }
       child->SetCoordX(*top.node);
-      child->SetCoordY(*top.node, rowJoins, nodes);
+      child->SetCoordY(*top.node, joins, nodes);
       const shape::AreaInfo& a = top.area.area;
       double w = std::max(a.W, child->GetCoordX() + child->GetWidth() + 100);
       double h = a.H;
@@ -221,11 +218,6 @@ LadderBlockArea GraphEncoder::Layout(const NodePtr& node, const LadderJoinArray&
         h = child->GetCoordY() + child->GetHeight() + 112;
       }
       LadderBlockArea next(shape::AreaInfo{0, 0, w, h, 1});
-      if (!EveryPath && !expanded.insert(child.get()).second) {
-        top.area = next;
-        addRows(top, *child);
-        continue;
-      }
       std::vector<NodePtr> grandChildren = child->GetChildren();
       stack.push_back(Frame{std::move(child), std::move(grandChildren), 0, 0, next});
       continue;
@@ -242,13 +234,40 @@ LadderBlockArea GraphEncoder::Layout(const NodePtr& node, const LadderJoinArray&
   }
 }
 
+namespace {
+
+// The area grown to hold every node after head where it stands, by the placement's own margins.
+shape::AreaInfo holdInPlace(const NodePtr& head, shape::AreaInfo area) {
+  std::unordered_set<const Node*> seen{head.get()};
+  std::vector<NodePtr> pending = head->GetChildren();
+  while (!pending.empty()) {
+    NodePtr node = std::move(pending.back());
+    pending.pop_back();
+    if (!node || !seen.insert(node.get()).second) {
+      continue;
+    }
+    area.W = std::max(area.W, node->GetCoordX() + node->GetWidth() + 100);
+    if (node->GetCoordY() + node->GetHeight() + 72 > area.H) {
+      area.H = node->GetCoordY() + node->GetHeight() + 112;
+    }
+    for (NodePtr& child : node->GetChildren()) {
+      pending.push_back(std::move(child));
+    }
+  }
+  return area;
+}
+
+} // namespace
+
 shape::AreaInfo LayoutGraph(const NodePtr& head, const shape::AreaInfo& area) {
   if (!head) {
     return area;
   }
+  if (!WalksEveryPath(head)) {
+    return holdInPlace(head, area);
+  }
   NodeIdManager = NodeIdManager->Reset();
   GraphEncoder encoder;
-  encoder.EveryPath = CountPathVisits(head, kMaxPathVisits) <= kMaxPathVisits;
   encoder.ClearEncoder(head);
   LadderJoinArray joins;
   LadderNodeArray nodes;

@@ -21,14 +21,24 @@ inline constexpr double kFirstColumn = 50;
 inline constexpr double kCoilColumn = 760;
 
 // The walks of the layout and of the rung drawing visit a node once for every path that leads
-// to it, which doubles with every parallel section placed in series. A rung that needs more
-// visits than this (only a hand-made file gets there) is walked once per node instead, so that
-// one rung can neither hang the service nor fill its memory.
-inline constexpr std::size_t kMaxPathVisits = std::size_t{1} << 16;
+// to it, which doubles with every parallel section placed in series, and a node's identity holds
+// every node before it. A rung beyond these bounds (only a hand-made file gets there) is not
+// walked along every path: its layout keeps the places its elements have, and its drawing shows
+// each node once, so that one rung can neither hang the service nor fill its memory.
+inline constexpr std::size_t kMaxPathVisits = std::size_t{1} << 14;
+// Path visits times nodes: what numbering the rung costs at most.
+inline constexpr std::size_t kMaxLayoutWork = std::size_t{1} << 21;
 
-// The number of node visits a walk along every path from head makes, head included; any count
-// above limit, and a graph that leads back into itself, answer limit + 1.
-std::size_t CountPathVisits(const NodePtr& head, std::size_t limit);
+// What walking every path from a head costs: the node visits (head included; any count above
+// the limit, and a graph that leads back into itself, give limit + 1) and the nodes reached.
+struct WalkCost {
+  std::size_t visits = 0;
+  std::size_t nodes = 0;
+};
+WalkCost MeasureWalks(const NodePtr& head, std::size_t limit);
+
+// Whether the graph from head is walked along every path (see kMaxPathVisits).
+bool WalksEveryPath(const NodePtr& head);
 
 // The marker of what is passed down and along the layout.
 class Area {
@@ -99,13 +109,12 @@ public:
   // Numbers node when it has no number yet and adds parent's ancestors and parent's number to
   // its sets.
   static void MakeId(const Node& parent, Node& node);
-
-  // Whether the walks follow every path (as the layout is defined) or reach each node once.
-  bool EveryPath = true;
 };
 
 // Lays out the graph from head: resets NodeIdManager, clears, numbers and places. Answers the
 // area that the placement returns when started from area; its W and H never fall below area's.
+// A graph that is not walked along every path keeps its places and only widens the area to
+// hold them.
 shape::AreaInfo LayoutGraph(const NodePtr& head, const shape::AreaInfo& area);
 
 } // namespace graph

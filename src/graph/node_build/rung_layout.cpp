@@ -217,8 +217,7 @@ shape::DisplayList BlockNode::Draw(const drawpen::AbstractPen& pen) {
   const drawpen::D2Pen sub(pen.GetPoint(shape::Point{90, 40}), pen.GetSize(shape::Size{0, 0}), 1,
                            1);
   if (Head) {
-    bool everyPath = graph::CountPathVisits(Head, graph::kMaxPathVisits) <= graph::kMaxPathVisits;
-    drawNodes(Head, sub, everyPath, out);
+    drawNodes(Head, sub, graph::WalksEveryPath(Head), out);
   }
   for (const auto& label : TxtList) {
     if (label) {
