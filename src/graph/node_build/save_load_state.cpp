@@ -9,13 +9,23 @@ std::weak_ptr<Editable> LoadCursor;
 std::int64_t CursorNodeIndex = -1;
 std::int64_t CursorBlockIndex = 0;
 std::string ListenerChanName;
+std::vector<Cursor> SelectCursors{Cursor()};
 std::vector<std::string> SelectNodeNames{"n-1"};
 
 std::vector<const ladder_display::GraphicElement*> SelectedElements() {
-  return {};
+  std::vector<const ladder_display::GraphicElement*> elements;
+  for (const Cursor& cursor : SelectCursors) {
+    EditablePtr on = cursor.Get();
+    if (const auto* node = dynamic_cast<const GraphicNode*>(on.get()); node && node->Item) {
+      elements.push_back(node->Item.get());
+    }
+  }
+  return elements;
 }
 
-void ClearSelection() {}
+void ClearSelection() {
+  SelectCursors.clear();
+}
 
 void Reset() {
   SaveCursor.reset();
@@ -23,6 +33,7 @@ void Reset() {
   CursorNodeIndex = -1;
   CursorBlockIndex = 0;
   ListenerChanName.clear();
+  SelectCursors = {Cursor()};
   SelectNodeNames = {"n-1"};
 }
 

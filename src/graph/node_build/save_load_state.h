@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graph/ladder_display/graphic_element.h"
+#include "graph/node_build/cursor.h"
 #include "graph/node_build/interfaces.h"
 
 namespace node_build::saveload {
@@ -26,6 +27,9 @@ extern std::int64_t CursorNodeIndex;
 extern std::int64_t CursorBlockIndex;
 // The topic (the window's name) on which everything rebuilt while reading is registered.
 extern std::string ListenerChanName;
+// The FBD selection being saved; a load leaves it empty. At start one entry that stands on
+// nothing.
+extern std::vector<Cursor> SelectCursors;
 // The names of the selected FBD blocks found while saving: "n" and the block's stored position.
 // They are not part of the file.
 extern std::vector<std::string> SelectNodeNames;

@@ -5,6 +5,7 @@
 #include "graph/ladder_display/simple.h"
 #include "graph/node_build/item_select.h"
 #include "node_fixtures.h"
+#include "random_editor.h"
 #include "stored_graph.h"
 
 namespace {
@@ -324,6 +325,41 @@ TEST_F(RungStreamTest, RandomProgramsComeBack) {
     ASSERT_FALSE(again.error);
     EXPECT_EQ(SaveRungs(*again.head, saveload::LoadCursor.lock()), saved);
     event::EventRegistry().UnRegister(topic, "", nullptr);
+  }
+}
+
+// Programs made by the randomised ladder editor (insertions, deletions and cursor moves at
+// random places, rungs laid out now and then) save and read back into the same graph with the
+// cursor in the same place, at many points of their editing.
+TEST_F(RungStreamTest, EditedProgramsComeBack) {
+  for (unsigned seed : {3u, 1234u, 20240611u}) {
+    rungtest::Editor editor(seed);
+    testing::internal::CaptureStdout(); // the refusals' lines
+    for (int i = 0; i < 2400; ++i) {
+      editor.step(i);
+      if (node_build::BlockNodePtr rung = editor.cursor().LookupBlock(editor.list());
+          rung && i % 7 == 0 && !rung->Pre.expired()) {
+        rung->Layout();
+      }
+      if (i % 200 != 199) {
+        continue;
+      }
+      SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(i));
+      const BlockNodePtr& list = editor.list();
+      node_build::EditablePtr cursor = editor.cursor().Get();
+      objstream::Bytes body = SaveRungs(*list, cursor);
+      const bool onLabel = dynamic_cast<node_build::TxtNode*>(cursor.get()) != nullptr;
+      std::int64_t rung = onLabel ? 0 : cursorRungPosition(list.get(), cursor.get());
+      LoadedLadder loaded = LoadLadder(documentOf(rung, saveload::CursorNodeIndex, body), topic);
+      ASSERT_FALSE(loaded.error) << loaded.error.Message();
+      EXPECT_EQ(DescribeRungs(loaded.head.get()), DescribeRungs(list.get()));
+      expectLinksAgree(loaded.head.get());
+      json where = DescribeLoadCursor(loaded.head.get());
+      saveload::LoadCursor = onLabel ? std::shared_ptr<node_build::Editable>(list) : cursor;
+      EXPECT_EQ(where, DescribeLoadCursor(list.get()));
+      event::EventRegistry().UnRegister(topic, "", nullptr);
+    }
+    (void)testing::internal::GetCapturedStdout();
   }
 }
 

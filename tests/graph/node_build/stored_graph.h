@@ -233,13 +233,16 @@ inline objstream::Bytes SaveRungs(const BlockNode& head,
 inline std::string CanonicalDump(std::span<const uint8_t> stream, bool keepDefinitions) {
   auto dumped = objstream::DumpStream(stream);
   if (!dumped) {
-    return "unreadable: " + dumped.GetError().Message();
+    ADD_FAILURE() << "a stream the dump could not walk: " << dumped.GetError().Message();
+    return "";
   }
   const std::string& text = *dumped;
   // Nested streams are indented by two more blanks than the value holding them; each has its
   // own numbers.
   std::map<std::size_t, std::map<std::string, int>> idsByIndent;
-  const std::regex self(R"(self-encoding [^ (]* ?\((\d+) bytes)");
+  // A self-encoding value shows its type's name (or "self-encoding" when it has none) and size.
+  const std::regex self(
+      R"((?:self-encoding [A-Za-z_]\w*|self-encoding|[A-Za-z_]\w*) \((\d+) bytes)");
   std::string out;
   std::size_t at = 0;
   while (at < text.size()) {
