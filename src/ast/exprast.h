@@ -13,9 +13,10 @@ public:
   // Pure, so that the interface is abstract and only concrete kinds are ever instantiated.
   virtual ~ExprAST() = 0;
 
-protected:
-  // Lets the node kinds default their own field-by-field equality; nodes are never compared
-  // through the interface.
+  // Lets the node kinds default their own field-by-field equality (the interface holds nothing,
+  // so this part always agrees); nodes are never compared through the interface. Public, because
+  // one of the two compilers refuses a protected one inside a defaulted friend comparison and the
+  // other inside a defaulted member one.
   bool operator==(const ExprAST&) const = default;
 };
 

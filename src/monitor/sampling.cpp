@@ -14,6 +14,7 @@
 #include "monitor/data_type.h"
 #include "monitor/find_dev.h"
 #include "monitor/frame.h"
+#include "platform/files.h"
 #include "platform/locks.h"
 #include "platform/numtext.h"
 #include "platform/out.h"
@@ -126,21 +127,6 @@ Result<CycleEnd> sampleCycle(SerialPort& port, const std::vector<SymbolEntry>& e
   return CycleEnd::Done;
 }
 
-// Writes the whole text or fails.
-Error writeAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return Error(std::strerror(errno));
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return Error::Success();
-}
-
 // The table of one series: "time,value" lines in the service's number text.
 Error writeTable(const std::string& path, const std::vector<std::pair<double, double>>& points) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -155,7 +141,7 @@ Error writeTable(const std::string& path, const std::vector<std::pair<double, do
     chunk += platform::FormatNumber(v);
     chunk += '\n';
     if (chunk.size() >= 65536) {
-      err = writeAll(fd, chunk);
+      err = platform::WriteAll(fd, chunk);
       chunk.clear();
       if (err) {
         break;
@@ -163,7 +149,7 @@ Error writeTable(const std::string& path, const std::vector<std::pair<double, do
     }
   }
   if (!err) {
-    err = writeAll(fd, chunk);
+    err = platform::WriteAll(fd, chunk);
   }
   if (::close(fd) != 0 && !err) {
     err = Error(std::strerror(errno));

@@ -186,6 +186,25 @@ private:
   mutable std::vector<FieldDesc> fields_;
 };
 
+// Counts one level of nesting for as long as it lives, on a writer or a reader (both have Enter
+// and Leave); ok() is false when the level was refused for being too deep.
+template <class Codec> class NestGuard {
+public:
+  explicit NestGuard(Codec& c) : c_(c), ok_(c.Enter()) {}
+  ~NestGuard() {
+    if (ok_) {
+      c_.Leave();
+    }
+  }
+  NestGuard(const NestGuard&) = delete;
+  NestGuard& operator=(const NestGuard&) = delete;
+  bool ok() const { return ok_; }
+
+private:
+  Codec& c_;
+  bool ok_;
+};
+
 // The unqualified name of a C++ type, for type definitions.
 std::string typeNameOf(const std::type_info& type);
 const TypeDesc& predefinedDesc(TypeId id);

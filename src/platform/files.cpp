@@ -16,7 +16,9 @@ Error systemError(const std::string& what, int err) {
   return Error(what + ": " + std::strerror(err));
 }
 
-Error writeAll(int fd, std::string_view data) {
+} // namespace
+
+Error WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
     ssize_t n = ::write(fd, data.data(), data.size());
     if (n < 0) {
@@ -30,12 +32,17 @@ Error writeAll(int fd, std::string_view data) {
   return Error::Success();
 }
 
-} // namespace
-
 Result<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a named pipe does not wait for a writer; only regular files are read
+  // (a pipe or a device could hold the caller for ever).
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     return systemError("open " + path, errno);
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return Error("read " + path + ": not a regular file");
   }
   std::string data;
   char buffer[65536];
@@ -68,7 +75,7 @@ Error ReplaceFile(const std::string& path, std::string_view data, unsigned mode)
   if (fd < 0) {
     return systemError("create " + path, errno);
   }
-  Error err = writeAll(fd, data);
+  Error err = WriteAll(fd, data);
   if (!err && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
     err = systemError("chmod " + path, errno);
   }

@@ -11,8 +11,7 @@
 #include "downloader/endpoint.h"
 #include "monitor/port_owner.h"
 #include "support/fake_ws.h"
-#include "support/pty.h"
-#include "support/temp_dir.h"
+#include "support/plc_line.h"
 
 namespace {
 
@@ -141,13 +140,9 @@ FlashTiming quick() {
 class Flash : public ::testing::Test {
 protected:
   void SetUp() override {
-    ASSERT_TRUE(pty_.ok());
-    // The discovery rule wants a name like the PLC's; the link gives the pseudo-terminal one.
-    std::filesystem::create_symlink(pty_.path(), dir_.file("ttyACM0"));
-    ::setenv("PLC_COMPANION_PORTS", dir_.file("ttyACM0").c_str(), 1);
+    ASSERT_TRUE(line_.ok());
     monitor::releasePortTag();
   }
-  void TearDown() override { ::unsetenv("PLC_COMPANION_PORTS"); }
 
   std::string firmware(std::size_t size) {
     std::string data(size, '\0');
@@ -158,8 +153,8 @@ protected:
     return data;
   }
 
-  testsupport::TempDir dir_;
-  testsupport::Pty pty_;
+  testsupport::PlcLine line_;
+  const testsupport::TempDir& dir_ = line_.folder;
 };
 
 // Sizes around the page and packet edges: each arrives whole in the packet layout, and the
@@ -168,7 +163,7 @@ TEST_F(Flash, ImagesArriveWholeInPagesOfNinePackets) {
   for (std::size_t size : {0u, 100u, 512u, 1000u, 1024u, 10247u}) {
     SCOPED_TRACE(size);
     std::string data = firmware(size);
-    BootLoader plc(pty_);
+    BootLoader plc(line_.pty);
     testing::internal::CaptureStdout();
     platform::Error err = downloader::cmdFlash(dir_.file("fw.bin"), quick());
     std::string out = testing::internal::GetCapturedStdout();
@@ -207,7 +202,7 @@ TEST_F(Flash, ImagesArriveWholeInPagesOfNinePackets) {
 
 TEST_F(Flash, AWrongAcknowledgementStartsOverWithTheReset) {
   firmware(700);
-  BootLoader plc(pty_);
+  BootLoader plc(line_.pty);
   plc.wrongBeginOnce = true;
   testing::internal::CaptureStdout();
   platform::Error err = downloader::cmdFlash(dir_.file("fw.bin"), quick());
@@ -225,7 +220,7 @@ TEST_F(Flash, FailuresAfterEveryAttempt) {
   firmware(2000);
   {
     // The boot loader falls silent in the middle of the pages.
-    BootLoader plc(pty_);
+    BootLoader plc(line_.pty);
     plc.answerLimit = 5;
     testing::internal::CaptureStdout();
     platform::Error err = downloader::cmdFlash(dir_.file("fw.bin"), t);
@@ -238,7 +233,7 @@ TEST_F(Flash, FailuresAfterEveryAttempt) {
   }
   {
     // The file shrinks once the upload has begun: never a truncated image reported as flashed.
-    BootLoader plc(pty_);
+    BootLoader plc(line_.pty);
     plc.onInfo = [&] { std::filesystem::resize_file(dir_.file("fw.bin"), 100); };
     testing::internal::CaptureStdout();
     platform::Error err = downloader::cmdFlash(dir_.file("fw.bin"), t);
@@ -272,7 +267,7 @@ TEST_F(Flash, FileAndPortTagRefusals) {
 
 TEST_F(Flash, EndpointAnswersEachRequest) {
   firmware(600);
-  BootLoader plc(pty_);
+  BootLoader plc(line_.pty);
   testsupport::FakeWs ws;
   ws.push("dllq" + dir_.file("fw.bin"));
   ws.push("dllq" + dir_.file("absent.bin"));

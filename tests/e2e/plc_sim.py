@@ -55,7 +55,8 @@ class PlcSimulator:
         self.logs = []
         self.raw_answers = []
         self.requests = []
-        self.request_times = []
+        self.request_times = []  # when each request had arrived whole
+        self.answer_times = []   # when the answer to it was written
         # Boot loader: every packet received, and what it took from them.
         self.packets = []
         self.flashes = []  # one dict per completed upload: pages word, image bytes
@@ -177,6 +178,8 @@ class PlcSimulator:
         if self.answer_delay:
             time.sleep(self.answer_delay)
         self._send(answer)
+        with self.lock:
+            self.answer_times.append(time.monotonic())
 
     def _boot(self, packet):
         first = packet[0]
@@ -209,3 +212,49 @@ class PlcSimulator:
                 self.flashes.append({"pages": self._pages_word, "image": self._image,
                                      "info": self._info, "end": packet})
             self._state = "program"
+
+
+# A firmware image with one global of each monitored type. Running it prints each variable's
+# address; built without PIE, those are the values of its symbols.
+FIRMWARE_SOURCE = r"""#include <stdio.h>
+signed char v_int8; unsigned char v_uint8;
+short v_int16; unsigned short v_uint16;
+int v_int32; unsigned int v_uint32;
+float v_float32; float v_nan32; float v_tenth;
+double v_float64;
+int v_word_%d;
+#define SHOW(v) printf(#v " %lx\n", (unsigned long)&v)
+int main(void) {
+  SHOW(v_int8); SHOW(v_uint8); SHOW(v_int16); SHOW(v_uint16); SHOW(v_int32); SHOW(v_uint32);
+  SHOW(v_float32); SHOW(v_nan32); SHOW(v_tenth); SHOW(v_float64);
+  %s
+  return 0;
+}
+"""
+
+
+def build_firmware(folder, words=16):
+    """Compiles the firmware image "tarvoos-fw.elf" into the folder (the service folder);
+    returns {variable name: address}. Also defines v_word_0 .. v_word_<words-1>."""
+    import subprocess
+
+    decls = "\n".join("int v_word_%d;" % i for i in range(words))
+    shows = " ".join("SHOW(v_word_%d);" % i for i in range(words))
+    source = FIRMWARE_SOURCE.replace("int v_word_%d;", decls).replace("%s", shows)
+    c_path = os.path.join(str(folder), "fw.c")
+    elf = os.path.join(str(folder), "tarvoos-fw.elf")
+    with open(c_path, "w") as f:
+        f.write(source)
+    subprocess.run(["gcc", "-O0", "-no-pie", "-o", elf, c_path], check=True)
+    out = subprocess.run([elf], check=True, capture_output=True, text=True).stdout
+    os.unlink(c_path)
+    return {name: int(addr, 16) for name, addr in (line.split() for line in out.splitlines())}
+
+
+def monitor_file(path, entries):
+    """Writes a monitor file listing (name, type word) entries."""
+    with open(path, "w") as f:
+        f.write("Type: monitor\nDataEntries:\n")
+        for name, type_word in entries:
+            f.write('  - Name: "%s"\n    DataType: %s\n' % (name, type_word))
+    return str(path)

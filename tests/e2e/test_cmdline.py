@@ -103,11 +103,17 @@ def test_arguments_after_the_first_non_option_are_ignored(tail, make_service):
     assert svc.alive()
 
 
+def startup_failure_lines(stderr):
+    """The log lines of a failed start, without those of the library load that precedes it."""
+    return [line for line in stderr.splitlines()
+            if not LOG_LINE.match(line) or not line[len("2006/01/02 15:04:05 "):].startswith("FBList")]
+
+
 def test_second_instance_on_a_busy_port_logs_one_line_and_exits_1(service):
     result = run_service(["-port", str(service.port)], service.home)
     assert result.returncode == 1
     assert result.stdout == ""
-    lines = result.stderr.splitlines()
+    lines = startup_failure_lines(result.stderr)
     assert len(lines) == 1
     assert LOG_LINE.match(lines[0])
     assert f"127.0.0.1:{service.port}" in lines[0]
@@ -119,19 +125,19 @@ def test_second_instance_on_a_busy_port_logs_one_line_and_exits_1(service):
 def test_an_address_that_cannot_be_listened_on_logs_one_line_and_exits_1(args, home):
     result = run_service(args, home)
     assert result.returncode == 1
-    lines = result.stderr.splitlines()
+    lines = startup_failure_lines(result.stderr)
     assert len(lines) == 1 and LOG_LINE.match(lines[0]), result.stderr
 
 
 def test_non_loopback_bind_starts_with_one_warning(make_service):
     svc = make_service(args=["-bind", "0.0.0.0"])
     assert svc.http("GET", "/").status == 200
-    line = svc.stderr.wait_for(LOG_LINE)
-    assert "0.0.0.0" in line and "without any authentication" in line
-    assert len(svc.stderr.lines()) == 1
+    line = svc.stderr.wait_for(re.compile("without any authentication"))
+    assert LOG_LINE.match(line) and "0.0.0.0" in line
+    assert len(startup_failure_lines("\n".join(svc.stderr.lines()))) == 1
 
 
 def test_loopback_bind_by_name_starts_without_warning(make_service):
     svc = make_service(args=["-bind", "localhost"])
     assert svc.http("GET", "/").status == 200
-    assert svc.stderr.lines() == []
+    assert startup_failure_lines("\n".join(svc.stderr.lines())) == []

@@ -84,24 +84,27 @@ TEST(DataType, RefusesBadDigitsShortTextsAndUnknownWords) {
   EXPECT_EQ(monitor::wordCount("FLOAT32"), 1);
 }
 
-// Every float32 of the reference table prints as the reference does.
-TEST(DataType, Float32TextMatchesTheReference) {
-  std::ifstream in(std::string(PLC_FIXTURES_DIR) + "/text-float32.tsv");
-  ASSERT_TRUE(in);
-  std::string line;
-  int checked = 0;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') {
-      continue;
+// Every float of the reference tables prints as the reference does, decoded from its bits.
+TEST(DataType, FloatTextsMatchTheReference) {
+  for (auto [file, word] :
+       {std::pair{"text-float32.tsv", "FLOAT32"}, {"text-float64.tsv", "FLOAT64"}}) {
+    std::ifstream in(std::string(PLC_FIXTURES_DIR) + "/" + file);
+    ASSERT_TRUE(in) << file;
+    std::string line;
+    int checked = 0;
+    while (std::getline(in, line)) {
+      if (line.empty() || line[0] == '#') {
+        continue;
+      }
+      auto tab = line.find('\t');
+      ASSERT_NE(tab, std::string::npos);
+      auto got = dataType(word, line.substr(0, tab));
+      ASSERT_TRUE(got) << line;
+      EXPECT_EQ(sampleText(*got), line.substr(tab + 1)) << line;
+      ++checked;
     }
-    auto tab = line.find('\t');
-    ASSERT_NE(tab, std::string::npos);
-    auto got = dataType("FLOAT32", line.substr(0, tab));
-    ASSERT_TRUE(got) << line;
-    EXPECT_EQ(sampleText(*got), line.substr(tab + 1)) << line;
-    ++checked;
+    EXPECT_GT(checked, 100) << file;
   }
-  EXPECT_GT(checked, 0);
 }
 
 } // namespace

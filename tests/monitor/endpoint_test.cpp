@@ -8,8 +8,7 @@
 #include "monitor/port_owner.h"
 #include "support/debug_plc.h"
 #include "support/fake_ws.h"
-#include "support/temp_dir.h"
-#include "support/test_elf.h"
+#include "support/plc_line.h"
 
 namespace {
 
@@ -29,31 +28,19 @@ bool startsWith(const std::string& s, const char* prefix) {
 
 // One "/monitor" connection served on its own thread, with the PLC's debug monitor on a
 // pseudo-terminal and the test image as the firmware.
-class MonitorEndpoint : public ::testing::Test {
+class MonitorEndpoint : public testsupport::PlcSuite {
 protected:
-  static void SetUpTestSuite() {
-    elfDir_ = new testsupport::TempDir;
-    elf_ = new testsupport::TestElf(testsupport::buildTestElf(elfDir_->path()));
-  }
-  static void TearDownTestSuite() {
-    delete elf_;
-    delete elfDir_;
-  }
   void SetUp() override {
-    ASSERT_FALSE(elf_->addresses.empty()) << "gcc could not build";
-    ASSERT_TRUE(pty_.ok());
-    std::filesystem::copy_file(elf_->path, folder_.file("tarvoos-fw.elf"));
-    std::filesystem::create_symlink(pty_.path(), folder_.file("ttyACM0"));
-    ::setenv("PLC_COMPANION_PORTS", folder_.file("ttyACM0").c_str(), 1);
+    PlcSuite::SetUp();
     monitor::releasePortTag();
-    plc_.setWord(elf_->addresses.at("var_int16"), 42);
-    testsupport::writeFile(folder_.file("watch.yaml"), "Type: monitor\nDataEntries:\n"
-                                                       "- {Name: var_int16, DataType: INT16}\n"
-                                                       "- {Name: nowhere, DataType: INT8}\n");
+    plc_.setWord(addr("var_int16"), 42);
+    testsupport::writeFile(folder().file("watch.yaml"), "Type: monitor\nDataEntries:\n"
+                                                        "- {Name: var_int16, DataType: INT16}\n"
+                                                        "- {Name: nowhere, DataType: INT8}\n");
   }
   void start(const monitor::MonitorTiming& timing = quick()) {
     serving_ = std::thread(
-        [this, timing] { monitor::serveMonitorConnection(ws_, folder_.path(), timing); });
+        [this, timing] { monitor::serveMonitorConnection(ws_, folder().path(), timing); });
   }
   void TearDown() override {
     ws_->endInput();
@@ -65,7 +52,6 @@ protected:
       std::this_thread::sleep_for(10ms);
     }
     EXPECT_EQ(monitor::monitorTasksRunning(), 0);
-    ::unsetenv("PLC_COMPANION_PORTS");
   }
 
   // The next message that satisfies pred after `after` messages, within the time.
@@ -105,20 +91,16 @@ protected:
     return true;
   }
 
-  static inline testsupport::TempDir* elfDir_ = nullptr;
-  static inline testsupport::TestElf* elf_ = nullptr;
-  testsupport::TempDir folder_;
-  testsupport::Pty pty_;
-  testsupport::DebugPlc plc_{pty_};
+  testsupport::DebugPlc plc_{line_.pty};
   std::shared_ptr<testsupport::FakeWs> ws_ = std::make_shared<testsupport::FakeWs>();
   std::thread serving_;
 };
 
 TEST_F(MonitorEndpoint, SymbolRequests) {
   start();
-  std::string file = folder_.file("watch.yaml");
+  std::string file = folder().file("watch.yaml");
   ws_->push("gtsq" + file);
-  ws_->push("gtsq" + folder_.file("absent.yaml"));
+  ws_->push("gtsq" + folder().file("absent.yaml"));
   ws_->push("cksqvar_int8");
   ws_->push("cksqno_such_symbol");
   ws_->push("cksq");
@@ -151,12 +133,12 @@ TEST_F(MonitorEndpoint, SamplingStartsStopsAndLeavesItsOutputs) {
   monitor::MonitorTiming timing = quick();
   timing.stopWait = 1500ms;
   start(timing);
-  ws_->push("strq" + folder_.file("watch.yaml"));
+  ws_->push("strq" + folder().file("watch.yaml"));
   EXPECT_EQ(next(0), "strr");
   std::string row = waitFor("monr");
   EXPECT_TRUE(row.size() > 4 && row.substr(row.size() - 4) == "\t42\t") << row;
   // The port is taken: a second start and a log relay get no answer at all.
-  ws_->push("strq" + folder_.file("watch.yaml"));
+  ws_->push("strq" + folder().file("watch.yaml"));
   ws_->push("lgsq");
   ws_->push("stpq");
   ws_->push("?");
@@ -164,9 +146,9 @@ TEST_F(MonitorEndpoint, SamplingStartsStopsAndLeavesItsOutputs) {
   EXPECT_EQ(replies(), (std::vector<std::string>{"strr", "starng"}));
   EXPECT_EQ(monitor::currentPortOwner(), "");
   EXPECT_EQ(monitor::monitorTasksRunning(), 0);
-  EXPECT_TRUE(std::filesystem::exists(folder_.file("var_int16.csv")));
-  EXPECT_TRUE(std::filesystem::exists(folder_.file("var_int16.png")));
-  EXPECT_FALSE(std::filesystem::exists(folder_.file("nowhere.csv")));
+  EXPECT_TRUE(std::filesystem::exists(folder().file("var_int16.csv")));
+  EXPECT_TRUE(std::filesystem::exists(folder().file("var_int16.png")));
+  EXPECT_FALSE(std::filesystem::exists(folder().file("nowhere.csv")));
 }
 
 // A PLC that does not answer keeps the task in its read past the stop's wait: the stop frees
@@ -177,7 +159,7 @@ TEST_F(MonitorEndpoint, StopsOfTasksStillReadingAreAnswered) {
   timing.stopWait = 200ms;
   start(timing);
   plc_.silent = true;
-  ws_->push("strq" + folder_.file("watch.yaml"));
+  ws_->push("strq" + folder().file("watch.yaml"));
   for (int i = 0; i < 300 && plc_.requests().empty(); ++i) {
     std::this_thread::sleep_for(5ms);
   }
@@ -195,7 +177,7 @@ TEST_F(MonitorEndpoint, StopsOfTasksStillReadingAreAnswered) {
   ASSERT_TRUE(repliesReach(4));
   EXPECT_EQ(replies(), (std::vector<std::string>{"strr", "stpr", "lgsr", "lger"}));
   EXPECT_EQ(monitor::currentPortOwner(), "");
-  EXPECT_FALSE(std::filesystem::exists(folder_.file("var_int16.csv")))
+  EXPECT_FALSE(std::filesystem::exists(folder().file("var_int16.csv")))
       << "a run that a time-out ended writes nothing";
 }
 
@@ -207,7 +189,7 @@ TEST_F(MonitorEndpoint, LogRelayAndThePortTagRules) {
   ws_->push("lgsq");
   EXPECT_EQ(next(0), "lgsr");
   EXPECT_EQ(waitFor("lgdrhello"), "lgdrhello");
-  ws_->push("strq" + folder_.file("watch.yaml"));
+  ws_->push("strq" + folder().file("watch.yaml"));
   ws_->push("stpq");
   ws_->push("lgeq");
   ws_->push("?");
@@ -217,7 +199,7 @@ TEST_F(MonitorEndpoint, LogRelayAndThePortTagRules) {
 
   // While the flasher holds the port nothing starts, and stops leave its tag alone.
   ASSERT_TRUE(monitor::claimPort(monitor::ownerFlasher));
-  ws_->push("strq" + folder_.file("watch.yaml"));
+  ws_->push("strq" + folder().file("watch.yaml"));
   ws_->push("lgsq");
   ws_->push("stpq");
   ws_->push("lgeq");
@@ -231,7 +213,7 @@ TEST_F(MonitorEndpoint, LogRelayAndThePortTagRules) {
 
 TEST_F(MonitorEndpoint, APageThatGoesAwayFreesThePortAtOnce) {
   start();
-  ws_->push("strq" + folder_.file("watch.yaml"));
+  ws_->push("strq" + folder().file("watch.yaml"));
   EXPECT_EQ(next(0), "strr");
   waitFor("monr");
   ws_->hangUp();
@@ -244,13 +226,13 @@ TEST_F(MonitorEndpoint, APageThatGoesAwayFreesThePortAtOnce) {
   }
   EXPECT_EQ(monitor::monitorTasksRunning(), 0);
   // The run ended on its failed write: no outputs.
-  EXPECT_FALSE(std::filesystem::exists(folder_.file("var_int16.csv")));
+  EXPECT_FALSE(std::filesystem::exists(folder().file("var_int16.csv")));
 }
 
 TEST_F(MonitorEndpoint, AFailingRunIsRetriedUntilStopped) {
   start();
-  ::setenv("PLC_COMPANION_PORTS", folder_.file("absent").c_str(), 1);
-  ws_->push("strq" + folder_.file("watch.yaml"));
+  ::setenv("PLC_COMPANION_PORTS", folder().file("absent").c_str(), 1);
+  ws_->push("strq" + folder().file("watch.yaml"));
   EXPECT_EQ(next(0), "strr");
   std::this_thread::sleep_for(350ms);
   ws_->push("stpq");

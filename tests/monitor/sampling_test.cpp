@@ -11,8 +11,7 @@
 #include "platform/serial_port.h"
 #include "support/debug_plc.h"
 #include "support/fake_ws.h"
-#include "support/temp_dir.h"
-#include "support/test_elf.h"
+#include "support/plc_line.h"
 
 namespace {
 
@@ -56,22 +55,10 @@ std::vector<std::string> rowValues(const std::string& row) {
 
 // A service folder holding the test image as the firmware, a PLC on a pseudo-terminal named
 // like one, and the debug monitor serving the image's variables.
-class Sampling : public ::testing::Test {
+class Sampling : public testsupport::PlcSuite {
 protected:
-  static void SetUpTestSuite() {
-    elfDir_ = new testsupport::TempDir;
-    elf_ = new testsupport::TestElf(testsupport::buildTestElf(elfDir_->path()));
-  }
-  static void TearDownTestSuite() {
-    delete elf_;
-    delete elfDir_;
-  }
   void SetUp() override {
-    ASSERT_FALSE(elf_->addresses.empty()) << "gcc could not build";
-    ASSERT_TRUE(pty_.ok());
-    std::filesystem::copy_file(elf_->path, folder_.file("tarvoos-fw.elf"));
-    std::filesystem::create_symlink(pty_.path(), folder_.file("ttyACM0"));
-    ::setenv("PLC_COMPANION_PORTS", folder_.file("ttyACM0").c_str(), 1);
+    PlcSuite::SetUp();
     monitor::releasePortTag();
     plc_.setWord(addr("var_int16"), 0x2A);
     plc_.setWord(addr("var_int8"), 0xFFFFFFFF);
@@ -80,16 +67,13 @@ protected:
     plc_.setWord(addr("var_float64") + 4, 0x3FF00000);
     plc_.setWord(addr("var_int32"), 0x80000000);
   }
-  void TearDown() override { ::unsetenv("PLC_COMPANION_PORTS"); }
-
-  static unsigned long addr(const std::string& name) { return elf_->addresses.at(name); }
 
   std::string monitorFile(const std::vector<std::pair<std::string, std::string>>& entries) {
     std::string text = "Type: monitor\nDataEntries:\n";
     for (const auto& [name, type] : entries) {
       text += "  - Name: \"" + name + "\"\n    DataType: " + type + "\n";
     }
-    std::string path = folder_.file("watch.yaml");
+    std::string path = folder().file("watch.yaml");
     testsupport::writeFile(path, text);
     return path;
   }
@@ -101,7 +85,7 @@ protected:
     std::atomic<bool> ended{false};
     testing::internal::CaptureStdout();
     std::thread run([&] {
-      result = monitor::startDebug(stop, path, ws_, folder_.path(), quick());
+      result = monitor::startDebug(stop, path, ws_, folder().path(), quick());
       ended = true;
     });
     auto deadline = std::chrono::steady_clock::now() + 10s;
@@ -117,11 +101,7 @@ protected:
     return result;
   }
 
-  static inline testsupport::TempDir* elfDir_ = nullptr;
-  static inline testsupport::TestElf* elf_ = nullptr;
-  testsupport::TempDir folder_;
-  testsupport::Pty pty_;
-  testsupport::DebugPlc plc_{pty_};
+  testsupport::DebugPlc plc_{line_.pty};
   testsupport::FakeWs ws_;
 };
 
@@ -166,18 +146,19 @@ TEST_F(Sampling, RowsCarryEachTypeAndTheOutputsEveryPoint) {
       shown += rowValues(row).size() > v;
     }
     const auto& [name, value] = tables[v];
-    std::vector<std::string> lines = splitLines(testsupport::readFile(folder_.file(name + ".csv")));
+    std::vector<std::string> lines =
+        splitLines(testsupport::readFile(folder().file(name + ".csv")));
     EXPECT_EQ(lines.size(), shown) << name;
     for (const auto& line : lines) {
       std::size_t comma = line.find(',');
       EXPECT_TRUE(std::regex_match(line.substr(0, comma), std::regex(R"(1\.\d+e\+09)"))) << line;
       EXPECT_EQ(line.substr(comma + 1), value) << name;
     }
-    std::string png = testsupport::readFile(folder_.file(name + ".png"));
+    std::string png = testsupport::readFile(folder().file(name + ".png"));
     ASSERT_GE(png.size(), 24u) << name;
     EXPECT_EQ(png.substr(1, 3), "PNG");
   }
-  EXPECT_FALSE(std::filesystem::exists(folder_.file("absent_var.csv")));
+  EXPECT_FALSE(std::filesystem::exists(folder().file("absent_var.csv")));
 }
 
 TEST_F(Sampling, SilenceEndsTheRunQuietlyAndWritesNothing) {
@@ -188,7 +169,7 @@ TEST_F(Sampling, SilenceEndsTheRunQuietlyAndWritesNothing) {
   EXPECT_FALSE(err) << err.Message();
   EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms);
   EXPECT_TRUE(ws_.written().empty());
-  EXPECT_FALSE(std::filesystem::exists(folder_.file("var_int16.csv")));
+  EXPECT_FALSE(std::filesystem::exists(folder().file("var_int16.csv")));
 }
 
 TEST_F(Sampling, AnOverlongAnswerEndsTheRunQuietly) {
@@ -221,7 +202,7 @@ TEST_F(Sampling, NoVariablesMeansEmptyRowsPacedAndNoTraffic) {
   std::string path = monitorFile({{"absent_a", "INT8"}, {"absent_b", "FLOAT64"}});
   std::atomic<bool> stop{false};
   testing::internal::CaptureStdout();
-  std::thread run([&] { (void)monitor::startDebug(stop, path, ws_, folder_.path(), quick()); });
+  std::thread run([&] { (void)monitor::startDebug(stop, path, ws_, folder().path(), quick()); });
   std::this_thread::sleep_for(300ms);
   stop = true;
   run.join();
@@ -241,7 +222,7 @@ TEST_F(Sampling, StopWhileWaitingStillSendsTheRowSoFar) {
   std::atomic<bool> stop{false};
   platform::Error err;
   testing::internal::CaptureStdout();
-  std::thread run([&] { err = monitor::startDebug(stop, path, ws_, folder_.path(), quick()); });
+  std::thread run([&] { err = monitor::startDebug(stop, path, ws_, folder().path(), quick()); });
   // Stop while the first answer is awaited: that read still completes, the second request
   // still goes out, and its answer is not waited for.
   std::this_thread::sleep_for(50ms);
@@ -262,20 +243,20 @@ TEST_F(Sampling, AClosedPageEndsTheRunWithoutOutputs) {
   ws_.hangUp();
   platform::Error err = runFor(path, 1);
   EXPECT_TRUE(err.Failed());
-  EXPECT_FALSE(std::filesystem::exists(folder_.file("var_int16.csv")));
-  EXPECT_FALSE(std::filesystem::exists(folder_.file("var_int16.png")));
+  EXPECT_FALSE(std::filesystem::exists(folder().file("var_int16.csv")));
+  EXPECT_FALSE(std::filesystem::exists(folder().file("var_int16.png")));
 }
 
 TEST_F(Sampling, NoPortOrABusyPort) {
   std::string path = monitorFile({{"var_int16", "INT16"}});
   std::string printed;
   {
-    auto holder = platform::SerialPort::Open(folder_.file("ttyACM0"), 115200);
+    auto holder = platform::SerialPort::Open(folder().file("ttyACM0"), 115200);
     ASSERT_TRUE(holder);
     EXPECT_TRUE(runFor(path, 1, &printed).Failed());
     EXPECT_NE(printed.find("Port cannot be opened\n"), std::string::npos) << printed;
   }
-  ::setenv("PLC_COMPANION_PORTS", folder_.file("absent").c_str(), 1);
+  ::setenv("PLC_COMPANION_PORTS", folder().file("absent").c_str(), 1);
   EXPECT_EQ(runFor(path, 1, &printed).Message(), "no port found");
   EXPECT_EQ(printed, "No device found\n");
 }

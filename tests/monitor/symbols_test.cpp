@@ -6,33 +6,19 @@
 #include <sys/stat.h>
 
 #include "monitor/find_dev.h"
-#include "support/temp_dir.h"
-#include "support/test_elf.h"
+#include "support/plc_line.h"
 
 namespace {
 
 using monitor::SymbolEntry;
 
-class MonitorSymbols : public ::testing::Test {
+class MonitorSymbols : public testsupport::TestElfSuite {
 protected:
-  static void SetUpTestSuite() {
-    dir_ = new testsupport::TempDir;
-    elf_ = new testsupport::TestElf(testsupport::buildTestElf(dir_->path(), "tarvoos-fw.elf"));
-  }
-  static void TearDownTestSuite() {
-    delete elf_;
-    delete dir_;
-  }
-  void SetUp() override { ASSERT_FALSE(elf_->addresses.empty()) << "gcc could not build"; }
-
   std::string monitorFile(const std::string& text) {
-    std::string path = dir_->file("watch.yaml");
+    std::string path = elfDir().file("watch.yaml");
     testsupport::writeFile(path, text);
     return path;
   }
-
-  static inline testsupport::TempDir* dir_ = nullptr;
-  static inline testsupport::TestElf* elf_ = nullptr;
 };
 
 TEST_F(MonitorSymbols, EntriesInFileOrderWithAddressesOrMissing) {
@@ -44,13 +30,13 @@ TEST_F(MonitorSymbols, EntriesInFileOrderWithAddressesOrMissing) {
                                  "  - {Name: dup, DataType: BOOL, Extra: 1}\n"
                                  "  - Name: var_float64\n    DataType: FLOAT64\n"
                                  "  - DataType: INT8\n");
-  auto got = monitor::getSymbols(path, elf_->path);
+  auto got = monitor::getSymbols(path, elf().path);
   ASSERT_TRUE(got) << got.GetError().Message();
   std::vector<SymbolEntry> want = {
-      {"var_int16", "INT16", elf_->addresses.at("var_int16"), false},
+      {"var_int16", "INT16", elf().addresses.at("var_int16"), false},
       {"not_there", "INT8", 0, true},
-      {"dup", "BOOL", elf_->addresses.at("dup"), false},
-      {"var_float64", "FLOAT64", elf_->addresses.at("var_float64"), false},
+      {"dup", "BOOL", elf().addresses.at("dup"), false},
+      {"var_float64", "FLOAT64", elf().addresses.at("var_float64"), false},
       {"", "INT8", 0, true},
   };
   EXPECT_EQ(*got, want);
@@ -60,14 +46,14 @@ TEST_F(MonitorSymbols, NoImageMarksEverythingMissing) {
   std::string path =
       monitorFile("Type: monitor\nDataEntries:\n- {Name: var_int8, DataType: INT8}\n");
   testing::internal::CaptureStdout();
-  auto got = monitor::getSymbols(path, dir_->file("absent.elf"));
+  auto got = monitor::getSymbols(path, elfDir().file("absent.elf"));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Skipping ELF\n");
   ASSERT_TRUE(got);
   EXPECT_EQ(*got, (std::vector<SymbolEntry>{{"var_int8", "INT8", 0, true}}));
 
   // The line comes before the monitor file is looked at, so a bad file prints it too.
   testing::internal::CaptureStdout();
-  EXPECT_FALSE(monitor::getSymbols(dir_->file("absent.yaml"), dir_->file("absent.elf")));
+  EXPECT_FALSE(monitor::getSymbols(elfDir().file("absent.yaml"), elfDir().file("absent.elf")));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Skipping ELF\n");
 }
 
@@ -89,7 +75,7 @@ TEST_F(MonitorSymbols, BadMonitorFilesAreRefused) {
       {"Type: 'monitor\n", nullptr},
   };
   for (const auto& c : cases) {
-    auto got = monitor::getSymbols(monitorFile(c.text), elf_->path);
+    auto got = monitor::getSymbols(monitorFile(c.text), elf().path);
     ASSERT_FALSE(got) << c.text;
     if (c.error) {
       EXPECT_EQ(got.GetError().Message(), c.error) << c.text;
@@ -98,14 +84,14 @@ TEST_F(MonitorSymbols, BadMonitorFilesAreRefused) {
   // Quoted "monitor", no entries, and null entries are all fine.
   for (const char* text : {"Type: \"monitor\"\n", "Type: monitor\nDataEntries:\n",
                            "Type: monitor\nDataEntries: []\n"}) {
-    auto got = monitor::getSymbols(monitorFile(text), elf_->path);
+    auto got = monitor::getSymbols(monitorFile(text), elf().path);
     ASSERT_TRUE(got) << text << got.GetError().Message();
     EXPECT_TRUE(got->empty());
   }
 }
 
 TEST_F(MonitorSymbols, SavedFileReadsBackWithTheSameTexts) {
-  std::string path = dir_->file("saved.yaml");
+  std::string path = elfDir().file("saved.yaml");
   testsupport::writeFile(path, "old");
   std::vector<SymbolEntry> entries = {
       {"a", "INT8", 0, true}, {"var_int32", "INT32", 99, true}, {"123", "true", 0, false},
@@ -115,7 +101,7 @@ TEST_F(MonitorSymbols, SavedFileReadsBackWithTheSameTexts) {
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
-  auto back = monitor::getSymbols(path, elf_->path);
+  auto back = monitor::getSymbols(path, elf().path);
   ASSERT_TRUE(back) << back.GetError().Message() << "\n" << testsupport::readFile(path);
   ASSERT_EQ(back->size(), entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -124,7 +110,7 @@ TEST_F(MonitorSymbols, SavedFileReadsBackWithTheSameTexts) {
   }
   // Addresses and missing marks come from the image, not from what was saved.
   EXPECT_FALSE((*back)[1].Missing);
-  EXPECT_EQ((*back)[1].Addr, elf_->addresses.at("var_int32"));
+  EXPECT_EQ((*back)[1].Addr, elf().addresses.at("var_int32"));
   EXPECT_TRUE((*back)[2].Missing);
 
   auto config = monitor::parseMonitorConfig(testsupport::readFile(path));
@@ -132,20 +118,20 @@ TEST_F(MonitorSymbols, SavedFileReadsBackWithTheSameTexts) {
   EXPECT_EQ(config->Type, "monitor");
 
   ASSERT_FALSE(monitor::saveSymbol(path, {}));
-  back = monitor::getSymbols(path, elf_->path);
+  back = monitor::getSymbols(path, elf().path);
   ASSERT_TRUE(back);
   EXPECT_TRUE(back->empty());
 
-  EXPECT_TRUE(monitor::saveSymbol(dir_->file("absent/saved.yaml"), entries).Failed());
+  EXPECT_TRUE(monitor::saveSymbol(elfDir().file("absent/saved.yaml"), entries).Failed());
 }
 
 TEST_F(MonitorSymbols, CheckSymbolByExactName) {
-  EXPECT_EQ(*monitor::checkSymbol("var_int8", elf_->path), true);
-  EXPECT_EQ(*monitor::checkSymbol("dup", elf_->path), true);
-  EXPECT_EQ(*monitor::checkSymbol("var_int", elf_->path), false);
-  EXPECT_EQ(*monitor::checkSymbol("VAR_INT8", elf_->path), false);
-  EXPECT_EQ(*monitor::checkSymbol("", elf_->path), false);
-  EXPECT_FALSE(monitor::checkSymbol("var_int8", dir_->file("absent.elf")));
+  EXPECT_EQ(*monitor::checkSymbol("var_int8", elf().path), true);
+  EXPECT_EQ(*monitor::checkSymbol("dup", elf().path), true);
+  EXPECT_EQ(*monitor::checkSymbol("var_int", elf().path), false);
+  EXPECT_EQ(*monitor::checkSymbol("VAR_INT8", elf().path), false);
+  EXPECT_EQ(*monitor::checkSymbol("", elf().path), false);
+  EXPECT_FALSE(monitor::checkSymbol("var_int8", elfDir().file("absent.elf")));
 }
 
 TEST(SymbolJson, WritesThePageFormat) {

@@ -4,32 +4,17 @@
 
 #include <algorithm>
 
-#include "support/temp_dir.h"
-#include "support/test_elf.h"
+#include "support/plc_line.h"
 
 namespace {
 
 using platform::ElfSymbol;
 using platform::ReadElfSymbols;
 
-class ElfSymbols : public ::testing::Test {
-protected:
-  static void SetUpTestSuite() {
-    dir_ = new testsupport::TempDir;
-    elf_ = new testsupport::TestElf(testsupport::buildTestElf(dir_->path()));
-  }
-  static void TearDownTestSuite() {
-    delete elf_;
-    delete dir_;
-  }
-  void SetUp() override { ASSERT_FALSE(elf_->addresses.empty()) << "gcc could not build"; }
-
-  static inline testsupport::TempDir* dir_ = nullptr;
-  static inline testsupport::TestElf* elf_ = nullptr;
-};
+class ElfSymbols : public testsupport::TestElfSuite {};
 
 TEST_F(ElfSymbols, GlobalsCarryTheirAddressesInTableOrder) {
-  auto symbols = ReadElfSymbols(elf_->path);
+  auto symbols = ReadElfSymbols(elf().path);
   ASSERT_TRUE(symbols) << symbols.GetError().Message();
   auto find = [&](const std::string& name) {
     return std::find_if(symbols->begin(), symbols->end(),
@@ -40,7 +25,7 @@ TEST_F(ElfSymbols, GlobalsCarryTheirAddressesInTableOrder) {
     ASSERT_NE(find(name), symbols->end()) << name;
   }
   for (const char* name : {"var_int8", "var_int16", "var_int32", "var_float32", "var_float64"}) {
-    EXPECT_EQ(find(name)->Value, elf_->addresses.at(name)) << name;
+    EXPECT_EQ(find(name)->Value, elf().addresses.at(name)) << name;
   }
   // Both file-local "dup"s are there, the first translation unit's first.
   std::vector<std::uint64_t> dups;
@@ -49,26 +34,26 @@ TEST_F(ElfSymbols, GlobalsCarryTheirAddressesInTableOrder) {
       dups.push_back(s.Value);
     }
   }
-  EXPECT_EQ(dups, (std::vector<std::uint64_t>{elf_->addresses.at("dup"),
-                                              elf_->addresses.at("other_dup")}));
+  EXPECT_EQ(dups, (std::vector<std::uint64_t>{elf().addresses.at("dup"),
+                                              elf().addresses.at("other_dup")}));
 }
 
 TEST_F(ElfSymbols, NoSymbolTableIsAnError) {
-  std::string stripped = dir_->file("stripped.elf");
-  ASSERT_EQ(std::system(("strip -o '" + stripped + "' '" + elf_->path + "'").c_str()), 0);
+  std::string stripped = elfDir().file("stripped.elf");
+  ASSERT_EQ(std::system(("strip -o '" + stripped + "' '" + elf().path + "'").c_str()), 0);
   EXPECT_FALSE(ReadElfSymbols(stripped));
-  EXPECT_FALSE(ReadElfSymbols(dir_->file("absent.elf")));
-  testsupport::writeFile(dir_->file("text.elf"), "not an image at all");
-  EXPECT_FALSE(ReadElfSymbols(dir_->file("text.elf")));
+  EXPECT_FALSE(ReadElfSymbols(elfDir().file("absent.elf")));
+  testsupport::writeFile(elfDir().file("text.elf"), "not an image at all");
+  EXPECT_FALSE(ReadElfSymbols(elfDir().file("text.elf")));
 }
 
 // Truncations at every length of the headers and a sweep over the rest, and single bytes of
 // the headers overwritten: each read fails or returns symbols, and never reads out of bounds
 // (the sanitizer build checks that).
 TEST_F(ElfSymbols, MalformedImagesFailWithoutHarm) {
-  std::string image = testsupport::readFile(elf_->path);
+  std::string image = testsupport::readFile(elf().path);
   ASSERT_GT(image.size(), 4096u);
-  std::string probe = dir_->file("probe.elf");
+  std::string probe = elfDir().file("probe.elf");
   std::vector<std::size_t> cuts;
   for (std::size_t n = 0; n < 128; ++n) {
     cuts.push_back(n);

@@ -102,7 +102,7 @@ void FBBox::layOut(double posX, double posY, double rectY, bool firstPinsBare, d
   Pos.Scale = scale;
 }
 
-shape::DisplayGroup FBBox::drawBox(const drawpen::AbstractPen& pen, bool withAt) {
+shape::DisplayGroup FBBox::drawBox(const drawpen::AbstractPen& pen, bool withAt, double stubWidth) {
   Offset = pen.GetPoint(Point{0, 0});
   const double x = FBRect.X;
   const double y = FBRect.Y;
@@ -113,12 +113,13 @@ shape::DisplayGroup FBBox::drawBox(const drawpen::AbstractPen& pen, bool withAt)
 
   auto leftPin = [&](double py, const std::string& name) {
     cmds.push_back(prim::Line(pen.GetPoint(Point{x - kPinStub, py}), pen.GetPoint(Point{x, py}),
-                              pattern::WireColor));
+                              pattern::WireColor, stubWidth));
     cmds.push_back(boxLabel(pen.GetPoint(Point{x + 5, py + 5}), name, "start"));
   };
   auto rightPin = [&](double py, const std::string& name) {
     cmds.push_back(prim::Line(pen.GetPoint(Point{x + w, py}),
-                              pen.GetPoint(Point{x + w + kPinStub, py}), pattern::WireColor));
+                              pen.GetPoint(Point{x + w + kPinStub, py}), pattern::WireColor,
+                              stubWidth));
     cmds.push_back(boxLabel(pen.GetPoint(Point{x + w - 5, py + 5}), name, "end"));
   };
   // Each area list walks with the pin list of the same index, up to the shorter of the two.
@@ -153,6 +154,10 @@ void FB::SetArea(const AreaInfo& area) {
 
 DisplayList FB::Draw(const drawpen::AbstractPen& pen) {
   return prim::OneGroup("FB", drawBox(pen, true));
+}
+
+DisplayList FB::DrawPreview(const drawpen::AbstractPen& pen) {
+  return prim::OneGroup("FBThumbnail", drawBox(pen, false, 2));
 }
 
 // The given point is the rectangle's left edge at the height of the first pin row.

@@ -113,8 +113,9 @@ protected:
   // Places FBRect at the stub's distance right of posX, at rectY, and lays every pin out on its
   // row; firstPinsBare gives the first input and output a 0 x 0 area (the enable pins).
   void layOut(double posX, double posY, double rectY, bool firstPinsBare, double scale);
-  // The box with its pins and labels; withAt adds the in-out pins' connected texts.
-  shape::DisplayGroup drawBox(const drawpen::AbstractPen& pen, bool withAt);
+  // The box with its pins and labels; withAt adds the in-out pins' connected texts. The pin
+  // stubs are drawn stubWidth wide.
+  shape::DisplayGroup drawBox(const drawpen::AbstractPen& pen, bool withAt, double stubWidth = 1);
   double rowY(std::size_t row) const;
 };
 
@@ -125,6 +126,9 @@ public:
   FB() = default;
   void SetArea(const AreaInfo& area) override;
   DisplayList Draw(const drawpen::AbstractPen& pen) override;
+  // The box as the palette previews it: without the in-out pins' connected texts, its pin stubs
+  // 2 wide, as the one group "FBThumbnail".
+  DisplayList DrawPreview(const drawpen::AbstractPen& pen);
 
 private:
   const char* functionWord() const override { return "Function"; }

@@ -13,16 +13,12 @@ using shape::AreaInfo;
 using shape::DisplayList;
 using shape::Point;
 
-// A contact, coil, parallel contact, branch piece, empty element, rung frame or box.
-//
-// The type word (GetLadderType) names what an element is for the editing code, but it can
-// disagree with the record (a file may say anything, SetLadderType may change it): callers that
-// need fields of one record reach them only through a checked cast of the element (dynamic_cast
-// or std::dynamic_pointer_cast), never by trusting the type word, and every element draws as
-// the record it is.
-class GraphicElement {
+// What every drawn element answers: its area, connection points, type word and text id, and its
+// drawing. Labels and pins are such elements without being placeable: they are held as their own
+// records by the label and pin nodes.
+class Element {
 public:
-  virtual ~GraphicElement() = default;
+  virtual ~Element() = default;
 
   // Records the pen's image of (0, 0) in the element's offset, then draws.
   virtual DisplayList Draw(const drawpen::AbstractPen& pen) = 0;
@@ -35,11 +31,24 @@ public:
   virtual Point GetPenOffset() const = 0;
   virtual Point GetRightPoint() = 0;
   virtual void SetArea(const AreaInfo& area) = 0;
+
+  // Lets the records default their own field-by-field equality (the interface has no fields of
+  // its own); elements are never compared through the interface.
+  bool operator==(const Element&) const = default;
+};
+
+// A contact, coil, parallel contact, branch piece, empty element, rung frame or box: what the
+// node graph holds as a node's or a rung's item.
+//
+// The type word (GetLadderType) names what an element is for the editing code, but it can
+// disagree with the record (a file may say anything, SetLadderType may change it): callers that
+// need fields of one record reach them only through a checked cast of the element (dynamic_cast
+// or std::dynamic_pointer_cast), never by trusting the type word, and every element draws as
+// the record it is.
+class GraphicElement : public Element {
+public:
   virtual void SetLadderType(const std::string& type) = 0;
 
-protected:
-  // Lets the records default their own field-by-field equality; elements are never compared
-  // through the interface.
   bool operator==(const GraphicElement&) const = default;
 };
 

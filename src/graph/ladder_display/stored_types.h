@@ -33,4 +33,9 @@ template <class F> void ForEachStoredType(F&& f) {
   f.template operator()<Txt>("*ladder_display.Txt");
 }
 
+// Registers the stored element records with the object stream, in the order above: the
+// placeable ones as values of GraphicElement fields, the label record as an Element (no stored
+// field holds one that way, so a label found in an element's place is refused on reading).
+void RegisterStreamTypes();
+
 } // namespace ladder_display

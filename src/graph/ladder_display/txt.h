@@ -1,15 +1,15 @@
-// The text label of a contact, coil, box or pin. Labels are held as themselves by their label
-// nodes, not through the element interface.
+// The text label of a contact, coil, box or pin. Labels are held by their label
+// nodes as their own record, never as a placeable GraphicElement.
 #pragma once
 
 #include <string>
 
-#include "graph/drawpen/pen.h"
 #include "graph/ladder_display/area.h"
+#include "graph/ladder_display/graphic_element.h"
 
 namespace ladder_display {
 
-class Txt {
+class Txt final : public Element {
 public:
   Txt() = default;
   Txt(std::string type, std::string text, std::string textId, std::string varId,
@@ -19,15 +19,15 @@ public:
 
   // One top-level "text" command the page can edit, aligned by the first part of the text id;
   // nothing for an id without "#".
-  shape::DisplayList Draw(const drawpen::AbstractPen& pen);
-  shape::AreaInfo GetArea() const { return Pos; }
-  std::string GetLadderTextId() const { return TextId; }
+  shape::DisplayList Draw(const drawpen::AbstractPen& pen) override;
+  shape::AreaInfo GetArea() const override { return Pos; }
+  std::string GetLadderTextId() const override { return TextId; }
   // A label answers its kind, not the data type it stands for.
-  std::string GetLadderType() const { return "Txt"; }
-  shape::Point GetLeftPoint() { return LeftPoint = MidLeft(Pos); }
-  shape::Point GetPenOffset() const { return Offset; }
-  shape::Point GetRightPoint() { return RightPoint = MidRight(Pos); }
-  void SetArea(const shape::AreaInfo& area) { Pos = UnitScale(area); }
+  std::string GetLadderType() const override { return "Txt"; }
+  shape::Point GetLeftPoint() override { return LeftPoint = MidLeft(Pos); }
+  shape::Point GetPenOffset() const override { return Offset; }
+  shape::Point GetRightPoint() override { return RightPoint = MidRight(Pos); }
+  void SetArea(const shape::AreaInfo& area) override { Pos = UnitScale(area); }
 
   template <class V> void fields(V& v) {
     v("Type", "Type", Type);

@@ -16,7 +16,7 @@ class Widget {
 public:
   virtual ~Widget() = default;
 
-  // Part of the interface but never used: no widget adds items this way.
+  // Declared by the interface but never used: no widget adds items this way.
   virtual std::shared_ptr<Widget> AddItem(std::shared_ptr<Widget>) { return nullptr; }
   // The display commands of the widget and everything inside it.
   virtual DisplayList Draw(const drawpen::AbstractPen& pen) = 0;
