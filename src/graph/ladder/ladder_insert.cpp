@@ -1,7 +1,9 @@
 // The insert commands of the ladder document, its labels and text-id numbers, label edits and
 // rung moves.
 #include <algorithm>
+#include <array>
 #include <limits>
+#include <string_view>
 
 #include "graph/ladder/ladder_diagram.h"
 #include "graph/ladder_FB/block_insert.h"
@@ -22,35 +24,39 @@ constexpr shape::AreaInfo kElementPos{0, 0, 48, 48, 1};
 constexpr shape::AreaInfo kBranchPos{0, 0, 12, 48, 1};
 constexpr shape::AreaInfo kLabelPos{0, 0, 100, 16, 1};
 
+template <class E> ElementPtr make(const std::string& type, const std::string& id) {
+  bool branch = type.starts_with("Branch");
+  return std::make_shared<E>(type, id, branch ? kBranchPos : kElementPos);
+}
+
+struct ElementKind {
+  std::string_view type;
+  ElementPtr (*make)(const std::string& type, const std::string& id);
+};
+
+constexpr std::array<ElementKind, 13> kElementKinds = {{
+    {"LD", &make<ladder_display::LD>},
+    {"LDN", &make<ladder_display::LDN>},
+    {"LDR", &make<ladder_display::LDR>},
+    {"OR", &make<ladder_display::OR>},
+    {"ORN", &make<ladder_display::ORN>},
+    {"ORAbove", &make<ladder_display::ORAbove>},
+    {"COIL", &make<ladder_display::COIL>},
+    {"COILS", &make<ladder_display::COILS>},
+    {"COILR", &make<ladder_display::COILR>},
+    {"BranchFirst", &make<ladder_display::BranchFirst>},
+    {"BranchSecond", &make<ladder_display::BranchSecond>},
+    {"BranchDown", &make<ladder_display::BranchDown>},
+    {"BranchUp", &make<ladder_display::BranchUp>},
+}};
+
 // The element record of a type word; null for a word that names none of the commands' kinds.
 ElementPtr newElement(const std::string& type, const std::string& id) {
-  using namespace ladder_display;
-  if (type == "LD")
-    return std::make_shared<LD>(type, id, kElementPos);
-  if (type == "LDN")
-    return std::make_shared<LDN>(type, id, kElementPos);
-  if (type == "LDR")
-    return std::make_shared<LDR>(type, id, kElementPos);
-  if (type == "OR")
-    return std::make_shared<OR>(type, id, kElementPos);
-  if (type == "ORN")
-    return std::make_shared<ORN>(type, id, kElementPos);
-  if (type == "ORAbove")
-    return std::make_shared<ORAbove>(type, id, kElementPos);
-  if (type == "COIL")
-    return std::make_shared<COIL>(type, id, kElementPos);
-  if (type == "COILS")
-    return std::make_shared<COILS>(type, id, kElementPos);
-  if (type == "COILR")
-    return std::make_shared<COILR>(type, id, kElementPos);
-  if (type == "BranchFirst")
-    return std::make_shared<BranchFirst>(type, id, kBranchPos);
-  if (type == "BranchSecond")
-    return std::make_shared<BranchSecond>(type, id, kBranchPos);
-  if (type == "BranchDown")
-    return std::make_shared<BranchDown>(type, id, kBranchPos);
-  if (type == "BranchUp")
-    return std::make_shared<BranchUp>(type, id, kBranchPos);
+  for (const ElementKind& kind : kElementKinds) {
+    if (kind.type == type) {
+      return kind.make(type, id);
+    }
+  }
   return nullptr;
 }
 

@@ -128,7 +128,7 @@ inline std::string golden(const std::string& name) {
 // One window with a new ladder document in it, made as the ladder factory makes it, in the
 // service's default colour theme.
 class Session : public ::testing::Test {
-protected:
+public:
   void SetUp() override {
     pattern::SetPatternColor("black");
     topic = "/ladder-diagram/" + std::to_string(reinterpret_cast<std::uintptr_t>(this));

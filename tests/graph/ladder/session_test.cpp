@@ -93,7 +93,7 @@ struct Step {
 };
 
 class ScriptedSession : public Session {
-protected:
+public:
   void run(const std::vector<Step>& steps) {
     for (const Step& step : steps) {
       SCOPED_TRACE(step.what);
