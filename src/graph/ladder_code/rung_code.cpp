@@ -108,6 +108,44 @@ std::string unitName(const ast::ExprAST& node) {
   return {};
 }
 
+// The names of the unit's variables, searched by addVarList at every box a path reaches. A few
+// searches go through the list; a rung whose paths reach boxes more often indexes it once.
+class VarNames {
+public:
+  explicit VarNames(const std::vector<VarList>& vars) : vars_(vars) {}
+
+  bool contains(const std::string& name) {
+    if (!indexed_ && ++searches_ > kListSearches) {
+      for (const VarList& v : vars_) {
+        index_.insert(v.Var.Name);
+      }
+      indexed_ = true;
+    }
+    if (indexed_) {
+      return index_.count(name) != 0;
+    }
+    for (const VarList& v : vars_) {
+      if (v.Var.Name == name) {
+        return true;
+      }
+    }
+    return false;
+  }
+  // The list's last variable is new.
+  void added() {
+    if (indexed_) {
+      index_.insert(vars_.back().Var.Name);
+    }
+  }
+
+private:
+  static constexpr std::size_t kListSearches = 8;
+  const std::vector<VarList>& vars_;
+  std::unordered_set<std::string> index_;
+  std::size_t searches_ = 0;
+  bool indexed_ = false;
+};
+
 bool firstPredecessorIsHead(const GraphicNode& node) {
   if (node.Pre.empty()) {
     return false;
@@ -125,10 +163,8 @@ class Walk {
 public:
   Walk(node_build::BlockNode& rung, std::vector<FBImport>& imports, std::vector<VarList>& vars,
        CodeList& code, Generation& generation)
-      : rung_(rung), imports_(imports), vars_(vars), code_(code), gen_(generation) {
-    for (const VarList& v : vars_) {
-      varNames_.insert(v.Var.Name);
-    }
+      : rung_(rung), imports_(imports), vars_(vars), code_(code), gen_(generation),
+        varNames_(vars) {
     for (const node_build::TxtNodePtr& t : rung_.TxtList) {
       if (t) {
         exactLabels_.try_emplace(t->Item.TextId, &t->Item.Text);
@@ -177,7 +213,7 @@ private:
   Generation& gen_;
 
   std::vector<Cell> cells_;
-  std::unordered_set<std::string> varNames_;
+  VarNames varNames_;
   std::unordered_set<std::string> askedLibrary_;
   std::unordered_map<std::string, const std::string*> exactLabels_;
   std::unordered_map<std::string, std::string> otherLabels_;
@@ -318,9 +354,9 @@ std::string Walk::addFBCall(FBBox& box, Path path, const std::string& kind, cons
 }
 
 void Walk::addVar(std::string varId, std::string name, std::string type) {
-  varNames_.insert(name);
   vars_.push_back(
       VarList{std::move(varId), ast::ExprVariableDeclareAST(std::move(name), std::move(type), "")});
+  varNames_.added();
 }
 
 void Walk::addVarList(const std::string& label, const std::string& kind, const FBBox& box) {
@@ -332,17 +368,17 @@ void Walk::addVarList(const std::string& label, const std::string& kind, const F
     return;
   }
   if (function) {
-    if (varNames_.count(name) == 0) {
+    if (!varNames_.contains(name)) {
       addVar(name + "eno", name, "BOOL");
     }
     return;
   }
-  if (varNames_.count(name) == 0) {
+  if (!varNames_.contains(name)) {
     addVar(name, name, "__temp__" + (isMember(kind) ? firstPart(box.FBType) : box.FBType));
   }
   if (isMember(kind)) {
     const std::string eno = enableOutput(kind, name, box.FBType);
-    if (varNames_.count(eno) == 0) {
+    if (!varNames_.contains(eno)) {
       addVar(name + "eno", eno, "BOOL");
     }
   }
@@ -431,30 +467,34 @@ std::string Generation::InstanceId(FBBox& box, const std::string& prefix) {
       return box.InstID;
     }
   }
-  std::size_t& taken = taken_[prefix];
-  if (taken < kNumbers) {
+  Numbers& numbers = numbers_[prefix];
+  // A number below 1000 is tried once per prefix: taken by this box, or its key held already.
+  auto tryNumber = [&](std::size_t n) {
+    if (numbers.tried[n]) {
+      return false;
+    }
+    numbers.tried[n] = true;
+    ++numbers.count;
+    return claim(box, prefix, n);
+  };
+  if (numbers.count < kNumbers) {
     std::size_t n = draw_() % kNumbers;
     for (int i = 0; i < kRandomDraws; ++i) {
-      if (claim(box, prefix, n)) {
-        ++taken;
+      if (tryNumber(n)) {
         return box.InstID;
       }
       n = draw_() % kNumbers;
     }
-    for (std::size_t k = 1; k <= kNumbers; ++k) {
-      if (claim(box, prefix, (n + k) % kNumbers)) {
-        ++taken;
+    for (std::size_t k = 0; k < kNumbers; ++k) {
+      if (tryNumber((n + k) % kNumbers)) {
         return box.InstID;
       }
     }
-    taken = kNumbers;
   }
   // Every number below 1000 is taken for the prefix: each further number gives a key of its
   // own, so one of the next owners_.size() + 1 is free.
-  std::size_t& next = overflow_[prefix];
-  next = std::max(next, kNumbers);
-  for (const std::size_t last = next + owners_.size(); next <= last; ++next) {
-    if (claim(box, prefix, next)) {
+  for (const std::size_t last = numbers.next + owners_.size(); numbers.next <= last;) {
+    if (claim(box, prefix, numbers.next++)) {
       return box.InstID;
     }
   }

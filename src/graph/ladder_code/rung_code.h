@@ -36,7 +36,7 @@ struct TranslationLimits {
   // Tokens and characters put together along the way.
   std::size_t work = std::size_t(1) << 28;
   // Bytes the statements print to.
-  std::size_t bytes = std::size_t(64) << 20;
+  std::size_t bytes = std::size_t(32) << 20;
 };
 
 // The error of a rung that the limits do not let through.
@@ -71,10 +71,14 @@ private:
   std::function<std::uint32_t()> draw_;
   // Which box holds each statement key.
   std::unordered_map<std::string, const ladder_display::FBBox*> owners_;
-  // Per prefix: how many numbers below 1000 this generation has drawn, and the next number to
-  // try from 1000 on once they are all taken.
-  std::unordered_map<std::string, std::size_t> taken_;
-  std::unordered_map<std::string, std::size_t> overflow_;
+  // Per prefix: which numbers below 1000 have been tried, how many, and the next number to try
+  // from 1000 on once they all have.
+  struct Numbers {
+    std::vector<bool> tried = std::vector<bool>(1000);
+    std::size_t count = 0;
+    std::size_t next = 1000;
+  };
+  std::unordered_map<std::string, Numbers> numbers_;
   std::size_t visits_ = 0;
   std::size_t work_ = 0;
   std::size_t bytes_ = 0;
