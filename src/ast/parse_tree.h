@@ -249,9 +249,10 @@ struct ExprTypeSubRangeAST final : ExprAST {
   }
 };
 
-struct ExprSintAST final : ExprAST {
+// The literal kinds differ only in the width of their value.
+template <class T> struct LiteralAST : ExprAST {
   ast::ExprMeta ExprMeta;
-  std::int8_t Value = 0;
+  T Value{};
   std::string OriginString;
   std::vector<TokenElement> Tokens;
   template <class V> void fields(V& v) {
@@ -260,124 +261,21 @@ struct ExprSintAST final : ExprAST {
     v("OriginString", "OriginString", OriginString);
     v("Tokens", "Tokens", Tokens);
   }
+
+protected:
+  LiteralAST() = default;
 };
 
-struct ExprIntAST final : ExprAST {
-  ast::ExprMeta ExprMeta;
-  std::int16_t Value = 0;
-  std::string OriginString;
-  std::vector<TokenElement> Tokens;
-  template <class V> void fields(V& v) {
-    v("ExprMeta", "ExprMeta", ExprMeta);
-    v("Value", "Value", Value);
-    v("OriginString", "OriginString", OriginString);
-    v("Tokens", "Tokens", Tokens);
-  }
-};
-
-struct ExprDintAST final : ExprAST {
-  ast::ExprMeta ExprMeta;
-  std::int32_t Value = 0;
-  std::string OriginString;
-  std::vector<TokenElement> Tokens;
-  template <class V> void fields(V& v) {
-    v("ExprMeta", "ExprMeta", ExprMeta);
-    v("Value", "Value", Value);
-    v("OriginString", "OriginString", OriginString);
-    v("Tokens", "Tokens", Tokens);
-  }
-};
-
-struct ExprLintAST final : ExprAST {
-  ast::ExprMeta ExprMeta;
-  std::int64_t Value = 0;
-  std::string OriginString;
-  std::vector<TokenElement> Tokens;
-  template <class V> void fields(V& v) {
-    v("ExprMeta", "ExprMeta", ExprMeta);
-    v("Value", "Value", Value);
-    v("OriginString", "OriginString", OriginString);
-    v("Tokens", "Tokens", Tokens);
-  }
-};
-
-struct ExprUSintAST final : ExprAST {
-  ast::ExprMeta ExprMeta;
-  std::uint8_t Value = 0;
-  std::string OriginString;
-  std::vector<TokenElement> Tokens;
-  template <class V> void fields(V& v) {
-    v("ExprMeta", "ExprMeta", ExprMeta);
-    v("Value", "Value", Value);
-    v("OriginString", "OriginString", OriginString);
-    v("Tokens", "Tokens", Tokens);
-  }
-};
-
-struct ExprUIntAST final : ExprAST {
-  ast::ExprMeta ExprMeta;
-  std::uint16_t Value = 0;
-  std::string OriginString;
-  std::vector<TokenElement> Tokens;
-  template <class V> void fields(V& v) {
-    v("ExprMeta", "ExprMeta", ExprMeta);
-    v("Value", "Value", Value);
-    v("OriginString", "OriginString", OriginString);
-    v("Tokens", "Tokens", Tokens);
-  }
-};
-
-struct ExprUDintAST final : ExprAST {
-  ast::ExprMeta ExprMeta;
-  std::uint32_t Value = 0;
-  std::string OriginString;
-  std::vector<TokenElement> Tokens;
-  template <class V> void fields(V& v) {
-    v("ExprMeta", "ExprMeta", ExprMeta);
-    v("Value", "Value", Value);
-    v("OriginString", "OriginString", OriginString);
-    v("Tokens", "Tokens", Tokens);
-  }
-};
-
-struct ExprULintAST final : ExprAST {
-  ast::ExprMeta ExprMeta;
-  std::uint64_t Value = 0;
-  std::string OriginString;
-  std::vector<TokenElement> Tokens;
-  template <class V> void fields(V& v) {
-    v("ExprMeta", "ExprMeta", ExprMeta);
-    v("Value", "Value", Value);
-    v("OriginString", "OriginString", OriginString);
-    v("Tokens", "Tokens", Tokens);
-  }
-};
-
-struct ExprFloatAST final : ExprAST {
-  ast::ExprMeta ExprMeta;
-  float Value = 0;
-  std::string OriginString;
-  std::vector<TokenElement> Tokens;
-  template <class V> void fields(V& v) {
-    v("ExprMeta", "ExprMeta", ExprMeta);
-    v("Value", "Value", Value);
-    v("OriginString", "OriginString", OriginString);
-    v("Tokens", "Tokens", Tokens);
-  }
-};
-
-struct ExprBooleanAST final : ExprAST {
-  ast::ExprMeta ExprMeta;
-  bool Value = false;
-  std::string OriginString;
-  std::vector<TokenElement> Tokens;
-  template <class V> void fields(V& v) {
-    v("ExprMeta", "ExprMeta", ExprMeta);
-    v("Value", "Value", Value);
-    v("OriginString", "OriginString", OriginString);
-    v("Tokens", "Tokens", Tokens);
-  }
-};
+struct ExprSintAST final : LiteralAST<std::int8_t> {};
+struct ExprIntAST final : LiteralAST<std::int16_t> {};
+struct ExprDintAST final : LiteralAST<std::int32_t> {};
+struct ExprLintAST final : LiteralAST<std::int64_t> {};
+struct ExprUSintAST final : LiteralAST<std::uint8_t> {};
+struct ExprUIntAST final : LiteralAST<std::uint16_t> {};
+struct ExprUDintAST final : LiteralAST<std::uint32_t> {};
+struct ExprULintAST final : LiteralAST<std::uint64_t> {};
+struct ExprFloatAST final : LiteralAST<float> {};
+struct ExprBooleanAST final : LiteralAST<bool> {};
 
 struct ExprImportAST final : ExprAST {
   ast::ExprMeta ExprMeta;
@@ -406,7 +304,8 @@ struct ExprExitAST final : ExprAST {
   template <class V> void fields(V& v) { v("ExprMeta", "ExprMeta", ExprMeta); }
 };
 
-struct ExprNotAST final : ExprAST {
+// Not and negation.
+struct UnaryAST : ExprAST {
   ast::ExprMeta ExprMeta;
   ExprPtr Expr;
   bool IsDone = false;
@@ -415,18 +314,13 @@ struct ExprNotAST final : ExprAST {
     v("Expr", "Expr", Expr);
     v("IsDone", "IsDone", IsDone);
   }
+
+protected:
+  UnaryAST() = default;
 };
 
-struct ExprNegAST final : ExprAST {
-  ast::ExprMeta ExprMeta;
-  ExprPtr Expr;
-  bool IsDone = false;
-  template <class V> void fields(V& v) {
-    v("ExprMeta", "ExprMeta", ExprMeta);
-    v("Expr", "Expr", Expr);
-    v("IsDone", "IsDone", IsDone);
-  }
-};
+struct ExprNotAST final : UnaryAST {};
+struct ExprNegAST final : UnaryAST {};
 
 struct ExprEmptyAST final : ExprAST {
   ast::ExprMeta ExprMeta;
@@ -462,7 +356,8 @@ struct ExprIdentifierAST final : ExprAST {
   }
 };
 
-struct ExprGlobalVariableDeclareBlockAST final : ExprAST {
+// The variable declaration sections differ only in their kind.
+struct DeclareBlockAST : ExprAST {
   ast::ExprMeta ExprMeta;
   std::vector<ExprPtr> Exprs;
   std::vector<TokenElement> Tokens;
@@ -471,84 +366,19 @@ struct ExprGlobalVariableDeclareBlockAST final : ExprAST {
     v("Exprs", "Exprs", Exprs);
     v("Tokens", "Tokens", Tokens);
   }
+
+protected:
+  DeclareBlockAST() = default;
 };
 
-struct ExprInputVariableDeclareBlockAST final : ExprAST {
-  ast::ExprMeta ExprMeta;
-  std::vector<ExprPtr> Exprs;
-  std::vector<TokenElement> Tokens;
-  template <class V> void fields(V& v) {
-    v("ExprMeta", "ExprMeta", ExprMeta);
-    v("Exprs", "Exprs", Exprs);
-    v("Tokens", "Tokens", Tokens);
-  }
-};
-
-struct ExprOutputVariableDeclareBlockAST final : ExprAST {
-  ast::ExprMeta ExprMeta;
-  std::vector<ExprPtr> Exprs;
-  std::vector<TokenElement> Tokens;
-  template <class V> void fields(V& v) {
-    v("ExprMeta", "ExprMeta", ExprMeta);
-    v("Exprs", "Exprs", Exprs);
-    v("Tokens", "Tokens", Tokens);
-  }
-};
-
-struct ExprInOutVariableDeclareBlockAST final : ExprAST {
-  ast::ExprMeta ExprMeta;
-  std::vector<ExprPtr> Exprs;
-  std::vector<TokenElement> Tokens;
-  template <class V> void fields(V& v) {
-    v("ExprMeta", "ExprMeta", ExprMeta);
-    v("Exprs", "Exprs", Exprs);
-    v("Tokens", "Tokens", Tokens);
-  }
-};
-
-struct ExprLocalVariableDeclareBlockAST final : ExprAST {
-  ast::ExprMeta ExprMeta;
-  std::vector<ExprPtr> Exprs;
-  std::vector<TokenElement> Tokens;
-  template <class V> void fields(V& v) {
-    v("ExprMeta", "ExprMeta", ExprMeta);
-    v("Exprs", "Exprs", Exprs);
-    v("Tokens", "Tokens", Tokens);
-  }
-};
-
-struct ExprExternalVariableDeclareBlockAST final : ExprAST {
-  ast::ExprMeta ExprMeta;
-  std::vector<ExprPtr> Exprs;
-  std::vector<TokenElement> Tokens;
-  template <class V> void fields(V& v) {
-    v("ExprMeta", "ExprMeta", ExprMeta);
-    v("Exprs", "Exprs", Exprs);
-    v("Tokens", "Tokens", Tokens);
-  }
-};
-
-struct ExprAccessVariableDeclareBlockAST final : ExprAST {
-  ast::ExprMeta ExprMeta;
-  std::vector<ExprPtr> Exprs;
-  std::vector<TokenElement> Tokens;
-  template <class V> void fields(V& v) {
-    v("ExprMeta", "ExprMeta", ExprMeta);
-    v("Exprs", "Exprs", Exprs);
-    v("Tokens", "Tokens", Tokens);
-  }
-};
-
-struct ExprConfigVariableDeclareBlockAST final : ExprAST {
-  ast::ExprMeta ExprMeta;
-  std::vector<ExprPtr> Exprs;
-  std::vector<TokenElement> Tokens;
-  template <class V> void fields(V& v) {
-    v("ExprMeta", "ExprMeta", ExprMeta);
-    v("Exprs", "Exprs", Exprs);
-    v("Tokens", "Tokens", Tokens);
-  }
-};
+struct ExprGlobalVariableDeclareBlockAST final : DeclareBlockAST {};
+struct ExprInputVariableDeclareBlockAST final : DeclareBlockAST {};
+struct ExprOutputVariableDeclareBlockAST final : DeclareBlockAST {};
+struct ExprInOutVariableDeclareBlockAST final : DeclareBlockAST {};
+struct ExprLocalVariableDeclareBlockAST final : DeclareBlockAST {};
+struct ExprExternalVariableDeclareBlockAST final : DeclareBlockAST {};
+struct ExprAccessVariableDeclareBlockAST final : DeclareBlockAST {};
+struct ExprConfigVariableDeclareBlockAST final : DeclareBlockAST {};
 
 struct ExprProgramAST final : ExprAST {
   ast::ExprMeta ExprMeta;
@@ -651,7 +481,8 @@ struct ExprCaseAST final : ExprAST {
   }
 };
 
-struct ExprLoopAST final : ExprAST {
+// WHILE and REPEAT loops: a condition and a body.
+struct ConditionLoopAST : ExprAST {
   ast::ExprMeta ExprMeta;
   ExprPtr CondE;
   ExprBasicBlockAST Body;
@@ -662,7 +493,12 @@ struct ExprLoopAST final : ExprAST {
     v("Body", "Body", Body);
     v("Tokens", "Tokens", Tokens);
   }
+
+protected:
+  ConditionLoopAST() = default;
 };
+
+struct ExprLoopAST final : ConditionLoopAST {};
 
 struct ExprForAST final : ExprAST {
   ast::ExprMeta ExprMeta;
@@ -683,18 +519,7 @@ struct ExprForAST final : ExprAST {
   }
 };
 
-struct ExprRepeatAST final : ExprAST {
-  ast::ExprMeta ExprMeta;
-  ExprPtr CondE;
-  ExprBasicBlockAST Body;
-  std::vector<TokenElement> Tokens;
-  template <class V> void fields(V& v) {
-    v("ExprMeta", "ExprMeta", ExprMeta);
-    v("CondE", "CondE", CondE);
-    v("Body", "Body", Body);
-    v("Tokens", "Tokens", Tokens);
-  }
-};
+struct ExprRepeatAST final : ConditionLoopAST {};
 
 struct ExprTaskConfAST final : ExprAST {
   ast::ExprMeta ExprMeta;

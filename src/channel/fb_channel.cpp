@@ -1,9 +1,87 @@
 #include "channel/fb_channel.h"
 
-#include "graph/event/event.h"
+#include <mutex>
+
+#include "channel/reply.h"
+#include "graph/ladder_FB/fbinfo.h"
+#include "graph/ladder_FB/library.h"
+#include "graph/shape/shape.h"
+#include "platform/locks.h"
 #include "platform/out.h"
 
 namespace channel {
+
+namespace {
+
+constexpr const char* kTopic = "fblist";
+constexpr const char* kListFb = "listfb";
+constexpr const char* kShowFb = "showfb";
+constexpr const char* kShowFbDoc = "showfbdoc";
+
+// The request and its separator; what follows is the payload.
+constexpr std::size_t kCommandLength = 5;
+
+void reply(const std::weak_ptr<platform::WsConnection>& connection, const std::string& data,
+           const char* tag, const char* emptyReport, const std::string& topic) {
+  if (data.empty()) {
+    platform::Println(emptyReport);
+    event::EventRegistry().UnRegister(topic, "", nullptr);
+    return;
+  }
+  WriteDataReply(connection, tag, data, topic);
+}
+
+void sendPalette() {
+  shape::FBList list{platform::List<shape::FBCmd>(ladder_FB::FBCmdList)};
+  event::EventRegistry().Send(kTopic, kListFb, shape::MakePayload(std::move(list)));
+}
+
+} // namespace
+
+bool FbChannel::Update(const std::string& topic, const std::string& name,
+                       const event::EventPtr& payload) {
+  if (name == kListFb) {
+    if (const auto* list = shape::PayloadAs<shape::FBList>(payload)) {
+      reply(connection_, list->GetData(), "fblr", "Error: fblist get data failed", topic);
+    }
+  } else if (name == kShowFb) {
+    if (const auto* display = shape::PayloadAs<shape::DisplayList>(payload)) {
+      reply(connection_, display->GetData(), "thbr", "Error: fbthumbnail get data failed", topic);
+    }
+  } else if (name == kShowFbDoc) {
+    if (const auto* text = shape::PayloadAs<shape::Text>(payload)) {
+      reply(connection_, text->Txt, "docr", "Error: fbdoc get data failed", topic);
+    }
+  } else {
+    platform::Println("Error: Action not supported", name);
+  }
+  return true;
+}
+
+void HandleFbListRequest(const std::string& message) {
+  std::string command = SplitFields(message)[0];
+  bool withPayload = command == "thbq" || command == "docq" || command == "rlfq";
+  if (command != "fblq" && !withPayload) {
+    return;
+  }
+  if (withPayload && message.size() < kCommandLength) {
+    platform::Println("Error: fblist request without its payload:", message);
+    return;
+  }
+  std::string payload = withPayload ? message.substr(kCommandLength) : std::string();
+  if (command == "fblq") {
+    sendPalette();
+  } else if (command == "thbq") {
+    event::EventRegistry().Send(kTopic, kShowFb,
+                                shape::MakePayload(ladder_FB::GetFbThumbnail(payload)));
+  } else if (command == "docq") {
+    event::EventRegistry().Send(kTopic, kShowFbDoc,
+                                shape::MakePayload(shape::Text{ladder_FB::GetFbDoc(payload)}));
+  } else {
+    ladder_FB::LocalFBRefresh(payload);
+    sendPalette();
+  }
+}
 
 void ServeFbList(platform::HttpRequest& request) {
   std::shared_ptr<platform::WsConnection> conn =
@@ -11,10 +89,19 @@ void ServeFbList(platform::HttpRequest& request) {
   if (!conn) {
     return;
   }
-  platform::Error ended = platform::ReadEach(*conn, [](std::string&) {});
+  std::shared_ptr<FbChannel> channels[] = {std::make_shared<FbChannel>(conn),
+                                           std::make_shared<FbChannel>(conn),
+                                           std::make_shared<FbChannel>(conn)};
+  event::EventRegistry().Register(kTopic, kListFb, channels[0], false);
+  event::EventRegistry().Register(kTopic, kShowFb, channels[1], false);
+  event::EventRegistry().Register(kTopic, kShowFbDoc, channels[2], false);
+  platform::Error ended = platform::ReadEach(*conn, [](std::string& message) {
+    std::lock_guard<std::mutex> hold(platform::diagramStateLock);
+    HandleFbListRequest(message);
+  });
   platform::Println("Error: ReadMessage failed fblist:", ended);
   // The topic is shared by every palette connection; one ending empties it for all of them.
-  event::EventRegistry().UnRegister("fblist", "", nullptr);
+  event::EventRegistry().UnRegister(kTopic, "", nullptr);
   conn->Close();
 }
 

@@ -2,22 +2,14 @@
 
 #include <vector>
 
+#include "channel/reply.h"
 #include "graph/event/event.h"
 #include "platform/out.h"
 
 namespace channel {
 
 platform::Result<WindowPath> SplitWindowPath(const std::string& path) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t amp = path.find('&', start);
-    parts.push_back(path.substr(start, amp - start));
-    if (amp == std::string::npos) {
-      break;
-    }
-    start = amp + 1;
-  }
+  std::vector<std::string> parts = SplitFields(path, '&');
   if (parts.size() < 3) {
     return platform::Error("a window path needs a window, a document path and old or new");
   }

@@ -1,9 +1,78 @@
 #include "channel/ws_channel.h"
 
-#include "graph/event/event.h"
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include "channel/reply.h"
+#include "graph/shape/shape.h"
+#include "platform/locks.h"
 #include "platform/out.h"
 
 namespace channel {
+
+std::atomic<long long> windowCount{0};
+
+namespace {
+
+constexpr const char* kTopic = "ws";
+constexpr const char* kCreateChannel = "createchannel";
+
+} // namespace
+
+bool WsChannel::Update(const std::string& topic, const std::string& name,
+                       const event::EventPtr& payload) {
+  if (name != kCreateChannel) {
+    platform::Println("Error: Action not supported", name);
+    return true;
+  }
+  if (const shape::Text* text = shape::PayloadAs<shape::Text>(payload)) {
+    WriteBareReply(connection_, text->Txt, topic);
+  }
+  return true;
+}
+
+void HandleWsRequest(const std::string& message) {
+  std::vector<std::string> fields = SplitFields(message);
+  if (fields[0] != "evtq") {
+    return;
+  }
+  if (fields.size() < 2) {
+    platform::Println("Error: evtq request without a kind:", message);
+    return;
+  }
+  if (fields[1] != "ld") {
+    return;
+  }
+  std::size_t open = message.find('"');
+  std::size_t close = open == std::string::npos ? open : message.find('"', open + 1);
+  if (close == std::string::npos) {
+    platform::Println("Error: evtq request without a quoted document path:", message);
+    return;
+  }
+  std::string path = message.substr(open + 1, close - open - 1);
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    platform::Println("fi: err", "stat " + path + ": " + std::strerror(errno));
+    return;
+  }
+  std::string state;
+  if (info.st_size > 0) {
+    platform::Println("fi: size", static_cast<long long>(info.st_size));
+    state = "&old";
+  } else {
+    platform::Println("fi: size 0");
+    state = "&new";
+  }
+  // Taken and increased in one step; only a name that is sent uses a number up.
+  long long number = windowCount.fetch_add(1);
+  std::string window = "/ladder-diagram/" + std::to_string(number);
+  event::EventRegistry().Send(
+      kTopic, kCreateChannel,
+      shape::MakePayload(shape::Text{"window/\"" + window + "&" + path + state + "\""}));
+}
 
 void ServeWs(platform::HttpRequest& request) {
   std::shared_ptr<platform::WsConnection> conn =
@@ -11,10 +80,15 @@ void ServeWs(platform::HttpRequest& request) {
   if (!conn) {
     return;
   }
-  platform::Error ended = platform::ReadEach(*conn, [](std::string&) {});
+  auto channel = std::make_shared<WsChannel>(conn);
+  event::EventRegistry().Register(kTopic, kCreateChannel, channel, false);
+  platform::Error ended = platform::ReadEach(*conn, [](std::string& message) {
+    std::lock_guard<std::mutex> hold(platform::diagramStateLock);
+    HandleWsRequest(message);
+  });
   platform::Println("Error: ReadMessage failed chan:", ended);
   // Every "/ws" connection shares the topic, so one ending empties it for all of them.
-  event::EventRegistry().UnRegister("ws", "", nullptr);
+  event::EventRegistry().UnRegister(kTopic, "", nullptr);
   conn->Close();
 }
 

@@ -2,6 +2,7 @@
 // rows it occupies.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -12,8 +13,12 @@ namespace graph {
 class Node;
 using NodePtr = std::shared_ptr<Node>;
 
-// The accessors that the layout needs of a node. X, Y, W and H are those of the node's element
-// area; offsetY counts the 120-unit rows that the node and everything after it occupy.
+class LadderJoinArray;
+class LadderNodeArray;
+
+// What the rung layout needs of a node: its accessors and its placement. X, Y, W and H are those
+// of the node's element area; offsetY counts the 120-unit rows that the node and everything
+// after it occupy.
 class Node {
 public:
   virtual ~Node() = default;
@@ -23,10 +28,24 @@ public:
   virtual std::vector<NodePtr> GetChildren() const = 0;
   virtual double GetCoordX() const = 0;
   virtual double GetCoordY() const = 0;
+  // Part of the interface; the layout never asks it.
+  virtual NodePtr GetFirstMidNode() const = 0;
   virtual double GetHeight() const = 0;
   virtual IdPtr GetId() const = 0;
+  // The first join of the list that lies after this node; the node itself when none does.
+  virtual NodePtr GetJoinNode(const LadderJoinArray& joins) const = 0;
+  // The node of the list numbered n; null when there is none.
+  virtual NodePtr GetNodeById(const LadderNodeArray& nodes, std::int64_t n) const = 0;
   virtual double GetOffsetY() const = 0;
   virtual double GetWidth() const = 0;
+  // Whether parent is one of this node's direct predecessors.
+  virtual bool IsMidNode(const Node& parent) const = 0;
+  // The column of this node as a successor of parent.
+  virtual void SetCoordX(const Node& parent) = 0;
+  // The row of this node as a successor of parent: below its upper sibling's rows and below
+  // whatever of the rung hangs under that sibling.
+  virtual void SetCoordY(const Node& parent, const LadderJoinArray& joins,
+                         const LadderNodeArray& nodes) = 0;
   // Replaces the identity; answers the node.
   virtual NodePtr SetId(IdPtr id) = 0;
   virtual void SetOffsetY(double rows) = 0;

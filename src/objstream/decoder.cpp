@@ -10,6 +10,7 @@ namespace objstream {
 namespace {
 
 constexpr std::string_view kEndOfStream = "end of stream";
+constexpr uint64_t kDenseIds = 4096;
 
 // The limits of the reads running on this thread: nested streams read from inside a value share
 // the depth and the memory budget of the outermost read.
@@ -105,15 +106,11 @@ bool Decoder::Mismatch(TypeId sent, std::string_view want) {
               " is expected");
 }
 
-bool Decoder::Uint(uint64_t& x) {
+bool Decoder::longUint(uint64_t& x) {
   if (pos_ == end_) {
     return PrematureEnd();
   }
   uint8_t b = *pos_++;
-  if (b <= 0x7f) {
-    x = b;
-    return true;
-  }
   std::size_t n = 256 - b;
   if (n > 8) {
     return Fail("an unsigned integer is longer than 8 bytes");
@@ -125,24 +122,6 @@ bool Decoder::Uint(uint64_t& x) {
   for (std::size_t i = 0; i < n; ++i) {
     x = x << 8 | *pos_++;
   }
-  return true;
-}
-
-bool Decoder::Int(int64_t& x) {
-  uint64_t u = 0;
-  if (!Uint(u)) {
-    return false;
-  }
-  x = wire::UnZigZag(u);
-  return true;
-}
-
-bool Decoder::Float(double& x) {
-  uint64_t u = 0;
-  if (!Uint(u)) {
-    return false;
-  }
-  x = wire::FloatFromWire(u);
   return true;
 }
 
@@ -197,7 +176,14 @@ bool Decoder::Charge(std::size_t bytes) {
   return true;
 }
 
-const WireType* Decoder::Find(TypeId id) const {
+uint64_t Decoder::Affordable(std::size_t bytes) const {
+  return bytes == 0 ? limits.budget : limits.budget / bytes;
+}
+
+const WireType* Decoder::findSparse(TypeId id) const {
+  if (id < wire::kFirstDefinedId) {
+    return nullptr;
+  }
   auto it = types_.find(id);
   return it == types_.end() ? nullptr : &it->second;
 }
@@ -208,8 +194,9 @@ bool Decoder::IsStruct(TypeId id) const {
 }
 
 WireType* Decoder::Expect(TypeId id, WireType::Kind kind, std::string_view want) {
-  auto it = types_.find(id);
-  WireType* w = it == types_.end() ? nullptr : &it->second;
+  // Definitions are only ever read through the decoder itself, so handing them out for change
+  // (their plans) is safe.
+  WireType* w = const_cast<WireType*>(Find(id));
   if (!w && id >= wire::kFirstDefinedId) {
     Fail("type id " + std::to_string(id) + " is not defined");
     return nullptr;
@@ -244,15 +231,13 @@ bool Decoder::ExpectPredefined(TypeId sent, TypeId want, std::string_view wantNa
   return Mismatch(sent, wantName);
 }
 
-const std::vector<int32_t>* Decoder::PlanFor(WireType& w, const void* key, std::size_t base) {
-  for (const auto& [k, plan] : w.plans) {
-    if (k == key) {
-      return &plan;
-    }
-  }
-  std::vector<int32_t> plan(w.fields.size(), -1);
+const FieldPlan* Decoder::MakePlan(WireType& w, const void* key, std::size_t base) {
+  FieldPlan plan;
+  plan.receiver = key;
+  plan.local.assign(w.fields.size(), -1);
   std::size_t local = slots_.size() - base;
   bool any = false;
+  int32_t last = -1;
   for (std::size_t i = 0; i < w.fields.size(); ++i) {
     const std::string& name = w.fields[i].name;
     if (name.empty()) {
@@ -261,7 +246,9 @@ const std::vector<int32_t>* Decoder::PlanFor(WireType& w, const void* key, std::
     }
     for (std::size_t j = 0; j < local; ++j) {
       if (slots_[base + j].name == name) {
-        plan[i] = int32_t(j);
+        plan.local[i] = int32_t(j);
+        plan.inOrder = plan.inOrder && int32_t(j) > last;
+        last = int32_t(j);
         any = true;
         break;
       }
@@ -271,35 +258,48 @@ const std::vector<int32_t>* Decoder::PlanFor(WireType& w, const void* key, std::
     Fail("the sent record type " + w.name + " shares no field with the receiving record");
     return nullptr;
   }
-  w.plans.emplace_back(key, std::move(plan));
-  return &w.plans.back().second;
+  w.plans.push_back(std::move(plan));
+  return &w.plans.back();
 }
 
-bool Decoder::ReadFields(const WireType& w, const std::vector<int32_t>& plan, std::size_t base) {
-  std::size_t field = std::size_t(-1);
+bool Decoder::NextField(const WireType& w, const FieldPlan& plan, std::size_t& sent,
+                        int32_t& local) {
   for (;;) {
     uint64_t delta = 0;
     if (!Uint(delta)) {
       return false;
     }
     if (delta == 0) {
+      local = -1;
       return true;
     }
-    if (delta > w.fields.size() - (field + 1)) {
+    if (delta > w.fields.size() - (sent + 1)) {
       return Fail("a field number lies beyond the sender's field list");
     }
-    field += std::size_t(delta);
-    TypeId id = w.fields[field].id;
-    int32_t local = plan[field];
+    sent += std::size_t(delta);
+    local = plan.local[sent];
+    if (local >= 0) {
+      return true;
+    }
+    if (!Skip(w.fields[sent].id)) {
+      return false;
+    }
+  }
+}
+
+bool Decoder::ReadFields(const WireType& w, const FieldPlan& plan, std::size_t base) {
+  std::size_t sent = std::size_t(-1);
+  int32_t local = -1;
+  for (;;) {
+    if (!NextField(w, plan, sent, local)) {
+      return false;
+    }
     if (local < 0) {
-      if (!Skip(id)) {
-        return false;
-      }
-      continue;
+      return true;
     }
     // Index afresh: nested records add slots and may move the vector.
     const Slot& slot = slots_[base + std::size_t(local)];
-    if (!slot.decode(*this, id, slot.field)) {
+    if (!slot.decode(*this, w.fields[sent].id, slot.field)) {
       return false;
     }
   }
@@ -575,8 +575,16 @@ bool Decoder::readDefinition(TypeId id) {
   if (present != 1) {
     return Fail("a type definition must describe exactly one kind of type");
   }
-  types_.emplace(id, std::move(w));
+  WireType& stored = types_.emplace(id, std::move(w)).first->second;
   definedIds_.push_back(id);
+  // Streams number their types from 65 up, with few gaps; a malformed one may name any id.
+  uint64_t index = uint64_t(id - wire::kFirstDefinedId);
+  if (index < kDenseIds) {
+    if (index >= dense_.size()) {
+      dense_.resize(std::size_t(index) + 1, nullptr);
+    }
+    dense_[std::size_t(index)] = &stored;
+  }
   return true;
 }
 

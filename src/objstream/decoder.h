@@ -1,6 +1,7 @@
 // Object stream reader internals: messages, the sent type descriptions and value matching.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <deque>
@@ -27,6 +28,15 @@ struct WireField {
   TypeId id = 0;
 };
 
+// How the fields of one sent record type go to those of one receiving record type.
+struct FieldPlan {
+  const void* receiver = nullptr; // identifies the receiving type
+  std::vector<int32_t> local;     // per sent field: the receiving field's index, or -1
+  // The receiving fields come in the same order as the sent ones, so one pass over the
+  // receiving record's field list reads the value.
+  bool inOrder = true;
+};
+
 struct WireType {
   enum class Kind { Array, Slice, Struct, Map, SelfEncoding, BinarySelfEncoding, TextSelfEncoding };
   Kind kind = Kind::Struct;
@@ -38,9 +48,9 @@ struct WireType {
 
   bool IsSelfEncoding() const { return kind >= Kind::SelfEncoding; }
 
-  // For each receiving record type read from this one: which receiving field each sent field
-  // goes to (-1: none). A deque, so that entries stay put while nested reads add more.
-  std::deque<std::pair<const void*, std::vector<int32_t>>> plans;
+  // One plan per receiving record type read from this one. A deque, so that entries stay put
+  // while nested reads add more.
+  std::deque<FieldPlan> plans;
 };
 
 class Decoder;
@@ -65,9 +75,29 @@ public:
   std::size_t Consumed() const { return consumed_; }
 
   // Primitive reads from the current payload; false (with the error recorded) on failure.
-  bool Uint(uint64_t& x);
-  bool Int(int64_t& x);
-  bool Float(double& x);
+  bool Uint(uint64_t& x) {
+    if (pos_ != end_ && *pos_ <= 0x7f) {
+      x = *pos_++;
+      return true;
+    }
+    return longUint(x);
+  }
+  bool Int(int64_t& x) {
+    uint64_t u = 0;
+    if (!Uint(u)) {
+      return false;
+    }
+    x = wire::UnZigZag(u);
+    return true;
+  }
+  bool Float(double& x) {
+    uint64_t u = 0;
+    if (!Uint(u)) {
+      return false;
+    }
+    x = wire::FloatFromWire(u);
+    return true;
+  }
   // A length that the bytes left in the payload must cover (texts and byte strings).
   bool Length(std::size_t& n);
   bool Text(std::string& s);
@@ -82,11 +112,23 @@ public:
   bool ExpectPredefined(TypeId sent, TypeId want, std::string_view wantName);
   bool IsStruct(TypeId id) const;
 
-  // The receiving field for each sent field of w, for the record whose fields are slots from
-  // base on (key identifies the receiving type).
-  const std::vector<int32_t>* PlanFor(WireType& w, const void* key, std::size_t base);
+  // The plan for reading w into the receiving type key, if made before.
+  const FieldPlan* FindPlan(const WireType& w, const void* key) const {
+    for (const FieldPlan& plan : w.plans) {
+      if (plan.receiver == key) {
+        return &plan;
+      }
+    }
+    return nullptr;
+  }
+  // Makes that plan from the names of the receiving record's fields, the slots from base on.
+  const FieldPlan* MakePlan(WireType& w, const void* key, std::size_t base);
+  // Reads the field numbers of a record value of w up to the next sent field that the receiver
+  // has, skipping those it has not: sent becomes that field's number and local its receiving
+  // index, or -1 at the record's end.
+  bool NextField(const WireType& w, const FieldPlan& plan, std::size_t& sent, int32_t& local);
   // Reads a record value of w into the receiving fields collected at base.
-  bool ReadFields(const WireType& w, const std::vector<int32_t>& plan, std::size_t base);
+  bool ReadFields(const WireType& w, const FieldPlan& plan, std::size_t base);
   std::vector<Slot>& Slots() { return slots_; }
 
   // Reads a value of a sent type and drops it, walking it by its description.
@@ -108,6 +150,8 @@ public:
   void Leave();
   // Charges the memory that one made object costs; false when the stream has used up its budget.
   bool Charge(std::size_t bytes);
+  // How many objects of this size the budget still allows.
+  uint64_t Affordable(std::size_t bytes) const;
 
   bool Fail(std::string message);
   bool Mismatch(TypeId sent, std::string_view want);
@@ -116,13 +160,21 @@ public:
   bool Break(std::string message);
 
   // The sent definitions, and their ids in the order they came.
-  const WireType* Find(TypeId id) const;
+  const WireType* Find(TypeId id) const {
+    uint64_t index = uint64_t(id - wire::kFirstDefinedId);
+    if (index < dense_.size()) {
+      return dense_[index];
+    }
+    return findSparse(id);
+  }
   const std::vector<TypeId>& DefinedIds() const { return definedIds_; }
   bool NextTopType(TypeId& id, bool& end);
   bool Finish(bool ok);
   platform::Error TakeError();
 
 private:
+  bool longUint(uint64_t& x);
+  const WireType* findSparse(TypeId id) const;
   // Reads the next message into the payload. end: there was no byte left before it.
   bool nextMessage(bool& end);
   // The definitions before the next value, and that value's type id.
@@ -138,6 +190,7 @@ private:
   const uint8_t* pos_ = nullptr;
   const uint8_t* end_ = nullptr;
   std::unordered_map<TypeId, WireType> types_;
+  std::vector<WireType*> dense_; // types_ by id - 65, for the small ids streams use
   std::vector<TypeId> definedIds_;
   std::vector<Slot> slots_;
   std::string error_;
@@ -169,22 +222,7 @@ template <class F> platform::Error Decoder::ReadTop(F&& readValue) {
   return platform::Error();
 }
 
-class DecodeNest {
-public:
-  explicit DecodeNest(Decoder& d) : d_(d), ok_(d.Enter()) {}
-  ~DecodeNest() {
-    if (ok_) {
-      d_.Leave();
-    }
-  }
-  DecodeNest(const DecodeNest&) = delete;
-  DecodeNest& operator=(const DecodeNest&) = delete;
-  bool ok() const { return ok_; }
-
-private:
-  Decoder& d_;
-  bool ok_;
-};
+using DecodeNest = NestGuard<Decoder>;
 
 template <class T> bool decodeValue(Decoder& d, TypeId id, T& v);
 
@@ -199,6 +237,24 @@ struct SlotCollector {
   }
 };
 
+// Reads a record value in one pass over the receiving record's fields, for a plan whose fields
+// come in the receiver's order.
+struct InOrderFields {
+  Decoder& d;
+  const WireType& w;
+  const FieldPlan& plan;
+  std::size_t sent = std::size_t(-1);
+  int32_t target = -1; // the receiving index of the pending sent field, -1 after the end
+  int32_t index = 0;
+  bool ok = true;
+  template <class K, class F> void operator()(std::string_view, const K&, F& field) {
+    if (ok && target == index) {
+      ok = decodeValue(d, w.fields[sent].id, field) && d.NextField(w, plan, sent, target);
+    }
+    ++index;
+  }
+};
+
 template <class T> bool decodeRecord(Decoder& d, TypeId id, T& v) {
   WireType* w = d.Expect(id, WireType::Kind::Struct, "a record");
   if (!w) {
@@ -208,11 +264,22 @@ template <class T> bool decodeRecord(Decoder& d, TypeId id, T& v) {
   if (!nest.ok()) {
     return false;
   }
+  const void* key = &descOf<T>();
+  const FieldPlan* plan = d.FindPlan(*w, key);
+  if (plan && plan->inOrder) {
+    InOrderFields reader{d, *w, *plan};
+    reader.ok = d.NextField(*w, *plan, reader.sent, reader.target);
+    v.fields(reader);
+    // Every receiving field has been passed, so only the end can be pending.
+    return reader.ok && (reader.target < 0 || d.Fail("a sent field came out of order"));
+  }
   std::vector<Slot>& slots = d.Slots();
   std::size_t base = slots.size();
   SlotCollector collector{slots};
   v.fields(collector);
-  const std::vector<int32_t>* plan = d.PlanFor(*w, &descOf<T>(), base);
+  if (!plan) {
+    plan = d.MakePlan(*w, key, base);
+  }
   bool ok = plan && d.ReadFields(*w, *plan, base);
   d.Slots().resize(base);
   return ok;
@@ -293,7 +360,7 @@ template <class T> bool decodeList(Decoder& d, TypeId id, T& v) {
   v.clear();
   // Interface elements may define their types between elements, in later messages, so the
   // count can exceed what this message holds; each element takes at least one byte, though.
-  v.reserve(std::size_t(std::min<uint64_t>(n, d.Left())));
+  v.reserve(std::size_t(std::min<uint64_t>({n, d.Left(), d.Affordable(sizeof(E))})));
   for (uint64_t i = 0; i < n; ++i) {
     if (d.Empty()) {
       return d.Fail("a list count exceeds the data");

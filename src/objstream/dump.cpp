@@ -46,7 +46,7 @@ std::string describeDefinition(const Decoder& d, TypeId id, const WireType& w) {
     return text + "}";
   }
   default:
-    return text + "self-encoding " + w.name;
+    return text + "self-encoding" + (w.name.empty() ? "" : " " + w.name);
   }
 }
 
@@ -104,7 +104,8 @@ public:
   }
   void SelfEncoded(const WireType& w, std::span<const uint8_t> bytes) {
     prefix();
-    out += "self-encoding " + w.name + " (" + std::to_string(bytes.size()) + " bytes";
+    out += (w.name.empty() ? "self-encoding" : w.name) + " (" + std::to_string(bytes.size()) +
+           " bytes";
     auto nested = dumpAt(bytes, level_ + 1);
     if (nested.Ok() && !nested->empty()) {
       out += ", a stream:\n" + *nested + indent(level_) + ")";

@@ -253,7 +253,7 @@ platform::Error Encoder::endTop(bool ok, Bytes& message) {
   }
   assigned_.resize(topAssigned_);
   nextId_ = topNextId_;
-  writers_.resize(1);
+  writers_.clear();
   poolUsed_ = 0;
   failed_ = false;
   return platform::Error(std::move(error_));

@@ -56,13 +56,14 @@ private:
   // message so far) and the piece closed there; the others go out as pieces of their own.
   bool define(const TypeDesc& type, Bytes* first);
   void putDefinition(Bytes& b, const TypeDesc& type) const;
-  Bytes& definitions() { return *writers_.back(); }
+  Bytes& definitions() { return writers_.empty() ? out_ : *writers_.back(); }
 
   Bytes out_;
   std::unordered_map<const TypeDesc*, TypeId> ids_;
   std::vector<const TypeDesc*> assigned_; // in order of assignment, to undo a failed Write
   TypeId nextId_ = wire::kFirstDefinedId;
-  // Where definitions go: the stream, or the content of the enclosing interface value.
+  // Where definitions go inside interface values: the content of the enclosing one; at the top
+  // (empty) they go into the stream.
   std::vector<Bytes*> writers_;
   std::vector<std::unique_ptr<Bytes>> pool_;
   std::size_t poolUsed_ = 0;
@@ -83,30 +84,14 @@ template <class F> platform::Error Encoder::WriteTop(const TypeDesc& type, F&& w
   return endTop(ok, *message);
 }
 
-// Nesting guard for one composite value.
-class EncodeNest {
-public:
-  explicit EncodeNest(Encoder& e) : e_(e), ok_(e.Enter()) {}
-  ~EncodeNest() {
-    if (ok_) {
-      e_.Leave();
-    }
-  }
-  EncodeNest(const EncodeNest&) = delete;
-  EncodeNest& operator=(const EncodeNest&) = delete;
-  bool ok() const { return ok_; }
-
-private:
-  Encoder& e_;
-  bool ok_;
-};
+using EncodeNest = NestGuard<Encoder>;
 
 template <class T> bool encodeValue(Encoder& e, Bytes& b, const T& v);
 
 // Zero values are left out of records. Records, arrays and maps are always written.
 template <class T> bool isZero(const T& v);
 
-// Go-style deep zero of a self-encoding value's fields: numbers 0, texts and lists empty,
+// The deep zero of a self-encoding value's fields: numbers 0, texts and lists empty,
 // references and interfaces null, records and arrays all zero.
 struct DeepZeroVisitor;
 template <class T> bool deepZero(const T& v);

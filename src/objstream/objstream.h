@@ -31,7 +31,7 @@
 //   - std::vector<T> and platform::List<T> (lists; an empty list is left out of a record, and a
 //     list field that was not sent keeps what it holds, so a nil List stays nil);
 //   - std::array<T, N> (fixed arrays, always written); std::map<K, V> (always written, even
-//     empty; the pairs come out in key order);
+//     empty, in key order; a std::shared_ptr to a map that is null is an absent map);
 //   - std::shared_ptr<T> of a concrete type T: a reference. The stream carries the pointee; a
 //     null reference is left out of a record (and is an error as a list element or at the top
 //     level); a reference to a zero number, text or list is left out as well and reads back null;
@@ -42,7 +42,7 @@
 //   - self-encoding types (below).
 //
 // Self-encoding types. A type with both
-//     platform::Error EncodeSelf(objstream::Bytes& out) const;      // append its bytes to out
+//     platform::Error EncodeSelf(objstream::Bytes& out) const;      // fill out (it comes empty)
 //     platform::Error DecodeSelf(std::span<const uint8_t> bytes);   // rebuild from them
 // travels as one byte string holding what EncodeSelf produced, often a nested stream made with a
 // Writer of its own (rungs and labels store themselves so). DecodeSelf gets a view into the
@@ -88,9 +88,11 @@
 // the framing (a bad message count, a stream cut off) is final and every later Read reports it.
 //
 // Untrusted input: the reader never allocates from a count before the bytes for it exist, bounds
-// the nesting of values (records, lists, interfaces, references and nested streams read on the
-// same thread count together) by kMaxDepth, and refuses a stream that would make more objects
-// than its size can account for (kMemoryPerInputByte). Both limits are reported as errors.
+// the nesting of values by wire::kMaxDepth (records, lists, maps, references, interfaces and
+// self-encoding values; nested streams read on the same thread count on from their parent), and
+// refuses a stream that would make more objects than its size can account for
+// (wire::kMemoryPerInputByte). Both limits are reported as errors, like any malformed stream.
+// The writer bounds nesting the same way, so a reference cycle is an error, not a crash.
 //
 // A writer or reader belongs to one thread. The registry may be read by several streams at once.
 #pragma once
@@ -187,9 +189,9 @@ template <class Concrete, class... Interfaces> void RegisterType(std::string_vie
   static_assert(detail::categoryOf<Concrete>() == detail::Category::Record ||
                     detail::categoryOf<Concrete>() == detail::Category::SelfEncoding,
                 "a registered type is a record (with fields) or a self-encoding type");
-  const detail::TypeEntry& entry = detail::registerConcrete(detail::entryFor<Concrete>(name));
-  (detail::addInterface(entry, typeid(Interfaces), detail::upcasterFor<Concrete, Interfaces>()),
-   ...);
+  detail::registerConcrete(
+      detail::entryFor<Concrete>(name),
+      {detail::InterfaceOf{typeid(Interfaces), detail::upcasterFor<Concrete, Interfaces>()}...});
 }
 
 // The registered names, in the order in which they were first registered.

@@ -57,38 +57,33 @@ std::vector<std::string> RegisteredNames() {
 
 namespace detail {
 
-const TypeEntry& registerConcrete(TypeEntry entry) {
+void registerConcrete(TypeEntry entry, std::initializer_list<InterfaceOf> interfaces) {
   Registry& r = registry();
   std::unique_lock guard(r.lock);
-  auto byName = r.byName.find(entry.name);
-  auto byType = r.byType.find(entry.type);
-  if (byName != r.byName.end()) {
-    if (byName->second->entry.type != entry.type) {
+  Registered* reg = nullptr;
+  if (auto byName = r.byName.find(entry.name); byName != r.byName.end()) {
+    reg = byName->second;
+    if (reg->entry.type != entry.type) {
       conflict("the name \"" + entry.name + "\" is already registered for the type " +
-               byName->second->entry.desc->name);
+               reg->entry.desc->name);
     }
-    return byName->second->entry;
-  }
-  if (byType != r.byType.end()) {
+  } else if (auto byType = r.byType.find(entry.type); byType != r.byType.end()) {
     conflict("the type " + entry.desc->name + " is already registered as \"" +
              byType->second->entry.name + "\", not as \"" + entry.name + "\"");
+  } else {
+    reg = &r.entries.emplace_back(Registered{std::move(entry), {}});
+    r.byName.emplace(reg->entry.name, reg);
+    r.byType.emplace(reg->entry.type, reg);
   }
-  Registered& added = r.entries.emplace_back(Registered{std::move(entry), {}});
-  r.byName.emplace(added.entry.name, &added);
-  r.byType.emplace(added.entry.type, &added);
-  return added.entry;
-}
-
-void addInterface(const TypeEntry& entry, std::type_index interface, Upcaster upcast) {
-  Registry& r = registry();
-  std::unique_lock guard(r.lock);
-  Registered* reg = r.byType.at(entry.type);
-  for (const auto& known : reg->interfaces) {
-    if (known.first == interface) {
-      return;
+  for (const InterfaceOf& added : interfaces) {
+    bool known = false;
+    for (const auto& have : reg->interfaces) {
+      known = known || have.first == added.interface;
+    }
+    if (!known) {
+      reg->interfaces.emplace_back(added.interface, added.upcast);
     }
   }
-  reg->interfaces.emplace_back(interface, upcast);
 }
 
 const TypeEntry* findByType(std::type_index type) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,10 +34,15 @@ struct TypeEntry {
 using Upcaster = void (*)();
 template <class I> using TypedUpcaster = std::shared_ptr<I> (*)(const std::shared_ptr<void>&);
 
-// Adds entry, or returns the one already registered for the same name and type. A name taken by
-// another type, or a type registered under another name, ends the process.
-const TypeEntry& registerConcrete(TypeEntry entry);
-void addInterface(const TypeEntry& entry, std::type_index interface, Upcaster upcast);
+struct InterfaceOf {
+  std::type_index interface;
+  Upcaster upcast;
+};
+
+// Adds entry with the interfaces it may be stored as, or adds those interfaces to the entry
+// already registered for the same name and type. A name taken by another type, or a type
+// registered under another name, ends the process.
+void registerConcrete(TypeEntry entry, std::initializer_list<InterfaceOf> interfaces);
 
 // The entry of a concrete type, or null when the type is not registered.
 const TypeEntry* findByType(std::type_index type);

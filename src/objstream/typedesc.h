@@ -48,7 +48,7 @@ concept HasIsZero = requires(const T& t) {
 };
 
 template <class T>
-inline constexpr bool IsInterfaceType = std::is_class_v<T> &&
+inline constexpr bool IsInterfaceType = std::is_polymorphic_v<T> &&
                                         (std::is_abstract_v<T> || StreamInterface<T>::value);
 
 template <class T> struct SeqTraits : std::false_type {};
@@ -184,6 +184,25 @@ private:
   void (*listFields_)(std::vector<FieldDesc>&) = nullptr;
   mutable std::once_flag once_;
   mutable std::vector<FieldDesc> fields_;
+};
+
+// Counts one level of nesting for as long as it lives, on a writer or a reader (both have Enter
+// and Leave); ok() is false when the level was refused for being too deep.
+template <class Codec> class NestGuard {
+public:
+  explicit NestGuard(Codec& c) : c_(c), ok_(c.Enter()) {}
+  ~NestGuard() {
+    if (ok_) {
+      c_.Leave();
+    }
+  }
+  NestGuard(const NestGuard&) = delete;
+  NestGuard& operator=(const NestGuard&) = delete;
+  bool ok() const { return ok_; }
+
+private:
+  Codec& c_;
+  bool ok_;
 };
 
 // The unqualified name of a C++ type, for type definitions.

@@ -76,21 +76,12 @@ template <class Sink> bool walkDefined(Decoder& d, const WireType& w, Sink& sink
   uint64_t n = 0;
   switch (w.kind) {
   case WireType::Kind::Array:
-    if (!d.Uint(n)) {
-      return false;
-    }
-    if (w.length < 0 || n != uint64_t(w.length)) {
-      return d.Fail("a fixed array's count differs from its length");
-    }
-    sink.BeginList(w, n);
-    if (!walkElements(d, w.elem, n, sink)) {
-      return false;
-    }
-    sink.EndList();
-    return true;
   case WireType::Kind::Slice:
     if (!d.Uint(n)) {
       return false;
+    }
+    if (w.kind == WireType::Kind::Array && (w.length < 0 || n != uint64_t(w.length))) {
+      return d.Fail("a fixed array's count differs from its length");
     }
     sink.BeginList(w, n);
     if (!walkElements(d, w.elem, n, sink)) {

@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -48,10 +47,12 @@ inline void PutUint(Bytes& out, uint64_t x) {
     return;
   }
   int n = 8 - std::countl_zero(x) / 8;
-  out.push_back(uint8_t(256 - n));
-  for (int i = n - 1; i >= 0; --i) {
-    out.push_back(uint8_t(x >> (8 * i)));
+  uint8_t bytes[9];
+  bytes[0] = uint8_t(256 - n);
+  for (int i = 0; i < n; ++i) {
+    bytes[1 + i] = uint8_t(x >> (8 * (n - 1 - i)));
   }
+  out.insert(out.end(), bytes, bytes + n + 1);
 }
 
 // A signed integer: v >= 0 as 2v, v < 0 as 2(-v-1)+1, written as an unsigned integer.
@@ -78,12 +79,8 @@ inline void PutFloat(Bytes& out, double v) {
 }
 
 inline void PutRaw(Bytes& out, const void* data, std::size_t n) {
-  if (n == 0) {
-    return;
-  }
-  std::size_t at = out.size();
-  out.resize(at + n);
-  std::memcpy(out.data() + at, data, n);
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  out.insert(out.end(), bytes, bytes + n);
 }
 // A text or byte string: its length, then its bytes.
 inline void PutString(Bytes& out, std::string_view s) {

@@ -33,9 +33,16 @@ Error WriteAll(int fd, std::string_view data) {
 }
 
 Result<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a named pipe does not wait for a writer; only regular files are read
+  // (a pipe or a device could hold the caller for ever).
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     return systemError("open " + path, errno);
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return Error("read " + path + ": not a regular file");
   }
   std::string data;
   char buffer[65536];

@@ -130,10 +130,13 @@ class Response:
 class Service:
     """One running service process. Use as a context manager or call start() and stop()."""
 
-    def __init__(self, home, args=(), origin=ALLOWED_ORIGIN, port=None, pass_port=True):
+    def __init__(self, home, args=(), origin=ALLOWED_ORIGIN, port=None, pass_port=True,
+                 start_timeout=START_TIMEOUT):
         """`args` are further options. Unless pass_port is false, "-port" and a free port (or
-        `port`) come first; `origin`, unless None, adds "-origin" and that origin."""
+        `port`) come first; `origin`, unless None, adds "-origin" and that origin. The service
+        must answer within `start_timeout` seconds."""
         self.home = home
+        self.start_timeout = start_timeout
         self.args = list(args)
         self.origin = origin
         self.port = port
@@ -183,7 +186,7 @@ class Service:
         self.stderr = OutputLines(self.process.stderr)
 
     def _wait_ready(self):
-        deadline = time.monotonic() + START_TIMEOUT
+        deadline = time.monotonic() + self.start_timeout
         while time.monotonic() < deadline:
             if self.process.poll() is not None:
                 return False
@@ -193,7 +196,7 @@ class Service:
             except OSError:
                 pass
             time.sleep(0.02)
-        raise AssertionError("service did not answer within %.0f s" % START_TIMEOUT)
+        raise AssertionError("service did not answer within %.0f s" % self.start_timeout)
 
     def stop(self):
         if self.process is None:

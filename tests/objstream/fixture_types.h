@@ -23,9 +23,11 @@ namespace fixture {
 using nlohmann::json;
 using objstream::Bytes;
 
+#ifdef PLC_FIXTURES_DIR
 inline std::string FixturePath(const std::string& relative) {
   return std::string(PLC_FIXTURES_DIR) + "/objstream/" + relative;
 }
+#endif
 
 inline Bytes ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -46,6 +48,36 @@ inline Bytes FromHex(std::string_view hex) {
   Bytes out;
   for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
     out.push_back(uint8_t(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+  }
+  return out;
+}
+
+// The payloads of a stream's messages, in order, and a stream made of payloads.
+inline std::vector<Bytes> Messages(const Bytes& stream) {
+  std::vector<Bytes> out;
+  std::size_t at = 0;
+  while (at < stream.size()) {
+    uint64_t count = stream[at];
+    std::size_t header = 1;
+    if (count > 0x7f) {
+      std::size_t n = 256 - count;
+      count = 0;
+      for (std::size_t i = 0; i < n; ++i) {
+        count = count << 8 | stream[at + 1 + i];
+      }
+      header += n;
+    }
+    auto begin = stream.begin() + std::ptrdiff_t(at + header);
+    out.emplace_back(begin, begin + std::ptrdiff_t(count));
+    at += header + count;
+  }
+  return out;
+}
+
+inline Bytes JoinMessages(const std::vector<Bytes>& payloads) {
+  Bytes out;
+  for (const Bytes& p : payloads) {
+    objstream::wire::PutDelimited(out, p);
   }
   return out;
 }

@@ -49,6 +49,10 @@ TEST(Files, ReadWholeFileIsBounded) {
   EXPECT_EQ(all->size(), 100000u);
   EXPECT_FALSE(platform::ReadWholeFile(dir.file("f"), 99999));
   EXPECT_FALSE(platform::ReadWholeFile(dir.file("absent"), 10));
+  // Only regular files: a folder fails, and a named pipe fails at once instead of waiting.
+  EXPECT_FALSE(platform::ReadWholeFile(dir.path(), 10));
+  ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+  EXPECT_FALSE(platform::ReadWholeFile(dir.file("pipe"), 10));
 }
 
 } // namespace

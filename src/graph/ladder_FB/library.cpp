@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "objstream/objstream.h"
-#include "platform/file_read.h"
+#include "platform/files.h"
 #include "platform/http_client.h"
 #include "platform/logger.h"
 
@@ -64,8 +64,9 @@ template <class Row> void removeLibrary(std::vector<Row>& rows, const std::strin
 }
 
 // Reads the one list of nodes a definitions stream holds; anything after it is not read.
-platform::Result<std::vector<ast::ExprPtr>> readNodes(const std::vector<std::uint8_t>& bytes) {
-  objstream::Reader reader(bytes);
+platform::Result<std::vector<ast::ExprPtr>> readNodes(const std::string& bytes) {
+  objstream::Reader reader(std::span<const std::uint8_t>(
+      reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
   std::vector<ast::ExprPtr> nodes;
   platform::Error err = reader.Read(nodes);
   if (objstream::IsEndOfStream(err)) {
@@ -79,7 +80,7 @@ platform::Result<std::vector<ast::ExprPtr>> readNodes(const std::vector<std::uin
 
 platform::Result<std::vector<ast::ExprPtr>> readLocation(bool local, const std::string& location) {
   if (local) {
-    auto bytes = platform::ReadRegularFile(location, kMaxDefinitionsBytes);
+    auto bytes = platform::ReadWholeFile(location, kMaxDefinitionsBytes);
     if (!bytes) {
       return bytes.TakeError();
     }
@@ -98,8 +99,7 @@ platform::Result<std::vector<ast::ExprPtr>> readLocation(bool local, const std::
   }
   // Whatever the status, the body is what the repository sent; only when it is no definitions
   // list does the status help to say why.
-  std::vector<std::uint8_t> body(response->body.begin(), response->body.end());
-  auto nodes = readNodes(body);
+  auto nodes = readNodes(response->body);
   if (!nodes) {
     std::string status;
     if (response->status < 200 || response->status > 299) {

@@ -102,8 +102,7 @@ void FBBox::layOut(double posX, double posY, double rectY, bool firstPinsBare, d
   Pos.Scale = scale;
 }
 
-shape::DisplayGroup FBBox::drawBox(const drawpen::AbstractPen& pen, bool withAt,
-                                   double stubWidth) {
+shape::DisplayGroup FBBox::drawBox(const drawpen::AbstractPen& pen, bool withAt, double stubWidth) {
   Offset = pen.GetPoint(Point{0, 0});
   const double x = FBRect.X;
   const double y = FBRect.Y;

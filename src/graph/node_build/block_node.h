@@ -33,7 +33,9 @@ public:
   // Releases the rungs after this one without recursing along the list.
   ~BlockNode() override;
 
-  // Widget: the frame element's area (not Area).
+  // Widget: the frame element's area (not Area). Draw gives the frame, then the rung's nodes with
+  // their connectors and its labels, drawn with a pen 90 right of and 40 below the rung's
+  // origin at scale 1 (rung_layout.cpp).
   shape::DisplayList Draw(const drawpen::AbstractPen& pen) override;
   shape::AreaInfo GetArea() const override;
   // Inside the frame element's area moved by its pen offset.
@@ -55,7 +57,12 @@ public:
   // what leaves a diagram must not answer clicks any more.
   void UnRegisterRung(const std::string& topic);
 
-  // Editable: the rung list edits.
+  // Places the rung's graph and grows Area to hold it; Area never shrinks (rung_layout.cpp).
+  void Layout();
+
+  // Editable: the rung list edits (rung_list.cpp). Insert links a new rung in after this one, or
+  // before it for a rung made to go above; Delete unlinks this rung, renumbers the list and
+  // answers the rung that takes the cursor. The sentinel is never removed.
   EditablePtr Delete(const std::shared_ptr<BlockNode>& listHead) override;
   void DeleteFBD() override {}
   bool Insert(const EditablePtr& object) override;

@@ -76,7 +76,27 @@ public:
   // Entries that are not element nodes are left out.
   graph::NodePtr UpdateChildren(const std::vector<graph::NodePtr>& children) override;
 
-  // Editable: the rung graph and block chain edits.
+  // graph::Node: the placement in a rung (rung_layout.cpp).
+  graph::NodePtr GetFirstMidNode() const override;
+  graph::NodePtr GetJoinNode(const graph::LadderJoinArray& joins) const override;
+  graph::NodePtr GetNodeById(const graph::LadderNodeArray& nodes, std::int64_t n) const override;
+  // A parent is a direct predecessor when an entry of Pre holds its very element.
+  bool IsMidNode(const graph::Node& parent) const override;
+  // 50 right of the head; otherwise, after a parent with a shorter identity, the next column
+  // boundary after the parent unless the node already stands further right; coils at 760 or
+  // further right.
+  void SetCoordX(const graph::Node& parent) override;
+  void SetCoordY(const graph::Node& parent, const graph::LadderJoinArray& joins,
+                 const graph::LadderNodeArray& nodes) override;
+  // The lowest bottom, from y on, of the nodes that come after upper (this node's upper
+  // sibling) and would otherwise overlap this node's row.
+  double GetMaxY(const graph::Node& upper, const graph::LadderJoinArray& joins,
+                 const graph::LadderNodeArray& nodes, double y) const;
+
+  // Editable: the rung graph and block chain edits (rung_graph.cpp). Insert links a new
+  // element node in at this one, in the form that the two element types choose, and answers
+  // false (printing the refusal) for a combination that a rung does not take. Delete takes the
+  // node out of its rung and answers where the cursor goes; DeleteFBD splices it out of a chain.
   EditablePtr Delete(const std::shared_ptr<BlockNode>& listHead) override;
   void DeleteFBD() override;
   bool Insert(const EditablePtr& object) override;

@@ -9,6 +9,7 @@
 #include "graph/drawpen/pen.h"
 #include "graph/ladder_FB/block_insert.h"
 #include "graph/ladder_FB/library.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ protected:
     ResetLibrary();
     auto motor = defs_builder::Class("Motor");
     motor->Methods = {defs_builder::Method("Start", {{"Speed", "INT"}}, {})};
-    path = dir.File("lib.def");
+    path = dir.file("lib.def");
     defs_builder::WriteFile(
         path,
         defs_builder::Stream(
@@ -38,7 +39,7 @@ protected:
     return [n = 0]() mutable { return ++n; };
   }
 
-  defs_builder::TempDir dir;
+  testsupport::TempDir dir;
   std::string path;
 };
 

@@ -2,10 +2,6 @@
 // functions and classes with their declaration sections, methods and actions.
 #pragma once
 
-#include <unistd.h>
-
-#include <atomic>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -19,6 +15,7 @@ namespace defs_builder {
 
 using Pins = std::vector<std::pair<std::string, std::string>>; // name, type
 
+// A declaration section of the kind Section holding the pins.
 template <class Section> ast::ExprPtr section(const Pins& pins) {
   auto s = std::make_shared<Section>();
   for (const auto& [name, type] : pins) {
@@ -27,19 +24,20 @@ template <class Section> ast::ExprPtr section(const Pins& pins) {
   return s;
 }
 
+// Adds a declaration section of the kind Section holding the pins, unless there are none.
+template <class Section> void addSection(std::vector<ast::ExprPtr>& sections, const Pins& pins) {
+  if (!pins.empty()) {
+    sections.push_back(section<Section>(pins));
+  }
+}
+
 inline std::shared_ptr<ast::ExprFunctionBlockAST> Block(std::string name, const Pins& in,
                                                         const Pins& out, const Pins& inout = {}) {
   auto fb = std::make_shared<ast::ExprFunctionBlockAST>();
   fb->Name = std::move(name);
-  if (!in.empty()) {
-    fb->Inputs.push_back(section<ast::ExprInputVariableDeclareBlockAST>(in));
-  }
-  if (!out.empty()) {
-    fb->Outputs.push_back(section<ast::ExprOutputVariableDeclareBlockAST>(out));
-  }
-  if (!inout.empty()) {
-    fb->InOuts.push_back(section<ast::ExprInOutVariableDeclareBlockAST>(inout));
-  }
+  addSection<ast::ExprInputVariableDeclareBlockAST>(fb->Inputs, in);
+  addSection<ast::ExprOutputVariableDeclareBlockAST>(fb->Outputs, out);
+  addSection<ast::ExprInOutVariableDeclareBlockAST>(fb->InOuts, inout);
   return fb;
 }
 
@@ -48,12 +46,8 @@ inline std::shared_ptr<ast::ExprFunctionImplAST> Function(std::string name, cons
   auto fn = std::make_shared<ast::ExprFunctionImplAST>();
   fn->Name = std::move(name);
   fn->Ret = std::move(ret);
-  if (!in.empty()) {
-    fn->Inputs.push_back(section<ast::ExprInputVariableDeclareBlockAST>(in));
-  }
-  if (!out.empty()) {
-    fn->Outputs.push_back(section<ast::ExprOutputVariableDeclareBlockAST>(out));
-  }
+  addSection<ast::ExprInputVariableDeclareBlockAST>(fn->Inputs, in);
+  addSection<ast::ExprOutputVariableDeclareBlockAST>(fn->Outputs, out);
   return fn;
 }
 
@@ -67,12 +61,8 @@ inline std::shared_ptr<ast::ExprMethodAST> Method(std::string name, const Pins& 
                                                   const Pins& out) {
   auto m = std::make_shared<ast::ExprMethodAST>();
   m->Name = std::move(name);
-  if (!in.empty()) {
-    m->Inputs.push_back(section<ast::ExprInputVariableDeclareBlockAST>(in));
-  }
-  if (!out.empty()) {
-    m->Outputs.push_back(section<ast::ExprOutputVariableDeclareBlockAST>(out));
-  }
+  addSection<ast::ExprInputVariableDeclareBlockAST>(m->Inputs, in);
+  addSection<ast::ExprOutputVariableDeclareBlockAST>(m->Outputs, out);
   return m;
 }
 
@@ -92,31 +82,10 @@ inline objstream::Bytes Stream(const std::vector<ast::ExprPtr>& nodes) {
   return w.Take();
 }
 
-inline void WriteFile(const std::filesystem::path& path, const objstream::Bytes& bytes) {
+inline void WriteFile(const std::string& path, const objstream::Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
 }
-
-// A folder of its own under the system's temporary folder, removed with the object.
-class TempDir {
-public:
-  TempDir() {
-    static std::atomic<int> counter{0};
-    path_ = std::filesystem::temp_directory_path() /
-            ("plc-lib-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-  std::filesystem::path path_;
-};
 
 } // namespace defs_builder

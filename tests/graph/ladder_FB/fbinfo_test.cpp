@@ -11,6 +11,7 @@
 #include "graph/ladder_FB/fbinfo.h"
 #include "graph/ladder_FB/library.h"
 #include "graph/pattern/pattern.h"
+#include "support/temp_dir.h"
 #include "testutil/fixtures.h"
 
 namespace {
@@ -28,13 +29,13 @@ protected:
   void TearDown() override { ResetLibrary(); }
 
   std::string load(const std::string& name, const std::vector<ast::ExprPtr>& nodes) {
-    std::string path = dir.File(name);
+    std::string path = dir.file(name);
     defs_builder::WriteFile(path, defs_builder::Stream(nodes));
     LocalFBRefresh(path);
     return path;
   }
 
-  defs_builder::TempDir dir;
+  testsupport::TempDir dir;
 };
 
 std::vector<std::string> pinTexts(const std::vector<VarDef>& pins) {

@@ -5,13 +5,18 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "defs_builder.h"
+#include "graph/ladder_FB/fbinfo.h"
 #include "graph/ladder_FB/library.h"
+#include "support/temp_dir.h"
 #include "testutil/fixtures.h"
 
 namespace {
@@ -20,7 +25,6 @@ using namespace ladder_FB;
 using defs_builder::Block;
 using defs_builder::Class;
 using defs_builder::Function;
-using defs_builder::TempDir;
 using shape::FBCmd;
 
 class Library : public ::testing::Test {
@@ -29,14 +33,14 @@ protected:
   void TearDown() override { ResetLibrary(); }
 
   std::string writeDefs(const std::string& name, const std::vector<ast::ExprPtr>& nodes) {
-    std::string path = dir.File(name);
+    std::string path = dir.file(name);
     defs_builder::WriteFile(path, defs_builder::Stream(nodes));
     return path;
   }
   // Loads a file as a local library, as a reload does.
   void loadLocal(const std::string& path) { LocalFBRefresh(path); }
 
-  TempDir dir;
+  testsupport::TempDir dir;
 };
 
 std::vector<std::string> ids(const std::vector<FBCmd>& entries) {
@@ -219,14 +223,14 @@ TEST_F(Library, UnreadableFilesAreErrors) {
       {"int.def", intWriter.Take()},
   };
   for (const auto& [name, bytes] : cases) {
-    std::string path = dir.File(name);
+    std::string path = dir.file(name);
     defs_builder::WriteFile(path, bytes);
     auto lists = GetFbAST(true, path);
     ASSERT_FALSE(lists.Ok()) << name;
     EXPECT_EQ(lists.GetError().Message().rfind(path + ": ", 0), 0u) << lists.GetError().Message();
   }
-  EXPECT_FALSE(GetFbAST(true, dir.File("")).Ok()); // a folder
-  std::string fifo = dir.File("pipe.def");
+  EXPECT_FALSE(GetFbAST(true, dir.file("")).Ok()); // a folder
+  std::string fifo = dir.file("pipe.def");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(GetFbAST(true, fifo).Ok());
@@ -235,11 +239,66 @@ TEST_F(Library, UnreadableFilesAreErrors) {
   EXPECT_EQ(LoggableAddress("http://h:1"), "http://h:1");
 }
 
+// Damaged copies of the reference file (cut short anywhere, or with a byte changed) either read
+// or fail, and whatever they read can be previewed.
+TEST_F(Library, DamagedFilesNeverBreakTheLibrary) {
+  std::ifstream in(testutil::FixturePath("objstream/defs/small.def"), std::ios::binary);
+  std::string good((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_GT(good.size(), 1000u);
+  std::vector<std::string> damaged;
+  for (std::size_t cut = 0; cut < good.size(); cut += 13) {
+    damaged.push_back(good.substr(0, cut));
+  }
+  for (std::size_t at = 0; at < good.size(); at += 11) {
+    for (unsigned char b : {0x00, 0x81, 0xff}) {
+      std::string copy = good;
+      copy[at] = static_cast<char>(b);
+      damaged.push_back(copy);
+    }
+  }
+  std::string path = dir.file("damaged.def");
+  int read = 0;
+  for (const std::string& bytes : damaged) {
+    defs_builder::WriteFile(path, objstream::Bytes(bytes.begin(), bytes.end()));
+    LocalFBRefresh(path);
+    ASSERT_FALSE(FBCmdList.empty());
+    if (FBCmdList[0] != PlaceholderEntry()) {
+      ++read;
+    }
+    for (const FBCmd& entry : std::vector<FBCmd>(FBCmdList)) {
+      (void)GetFBTypebyID(entry.Id);
+      EXPECT_FALSE(GetFbThumbnail(entry.Id).GetData().empty());
+      EXPECT_FALSE(GetFbDoc(entry.Id).empty());
+    }
+  }
+  EXPECT_GT(read, 0);
+}
+
+// A block whose body nests expressions as deeply as the stream allows reads, and is let go,
+// on a connection's thread.
+TEST_F(Library, DeepNestingOnAConnectionThread) {
+  auto fb = Block("Deep", {}, {});
+  ast::ExprPtr inner = std::make_shared<ast::ExprEmptyAST>();
+  for (int i = 0; i < 400; ++i) {
+    auto n = std::make_shared<ast::ExprNotAST>();
+    n->Expr = inner;
+    inner = n;
+  }
+  fb->Blocks = {inner};
+  std::string path = writeDefs("deep.def", {fb});
+  std::thread reader([&] {
+    loadLocal(path);
+    EXPECT_EQ(ids(FBCmdList), std::vector<std::string>{path + "1"});
+    ResetLibrary();
+  });
+  reader.join();
+}
+
 // Start-up: a local file that cannot be read is logged and leaves the placeholder.
 TEST_F(Library, StartupWithoutAnything) {
   FBCmdList.push_back(FBCmd{"x", "y", "z", "w"}); // emptied first
   testing::internal::CaptureStderr();
-  LoadLibrary({}, "", dir.File("tarvoos-fw.def"));
+  LoadLibrary({}, "", dir.file("tarvoos-fw.def"));
   std::string log = testing::internal::GetCapturedStderr();
   EXPECT_EQ(FBCmdList, std::vector<FBCmd>{PlaceholderEntry()});
   EXPECT_NE(log.find("FBList init: get local fb lib err: open "), std::string::npos) << log;

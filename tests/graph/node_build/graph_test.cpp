@@ -52,10 +52,19 @@ TEST(LayoutView, ChildrenIdentityAndCoordinates) {
     std::vector<graph::NodePtr> GetChildren() const override { return {}; }
     double GetCoordX() const override { return 0; }
     double GetCoordY() const override { return 0; }
+    graph::NodePtr GetFirstMidNode() const override { return nullptr; }
     double GetHeight() const override { return 0; }
     graph::IdPtr GetId() const override { return nullptr; }
+    graph::NodePtr GetJoinNode(const graph::LadderJoinArray&) const override { return nullptr; }
+    graph::NodePtr GetNodeById(const graph::LadderNodeArray&, std::int64_t) const override {
+      return nullptr;
+    }
     double GetOffsetY() const override { return 0; }
     double GetWidth() const override { return 0; }
+    bool IsMidNode(const graph::Node&) const override { return false; }
+    void SetCoordX(const graph::Node&) override {}
+    void SetCoordY(const graph::Node&, const graph::LadderJoinArray&,
+                   const graph::LadderNodeArray&) override {}
     graph::NodePtr SetId(graph::IdPtr) override { return nullptr; }
     void SetOffsetY(double) override {}
     graph::NodePtr UpdateChildren(const std::vector<graph::NodePtr>&) override { return nullptr; }

@@ -1,0 +1,230 @@
+// Where an element node stands in its rung, and the layout and drawing of a whole rung.
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "graph/ladder_display/wires.h"
+#include "graph/node_build/block_node.h"
+#include "graph/node_build/graphic_node.h"
+#include "graph/rung_layout.h"
+
+namespace node_build {
+
+namespace {
+
+// The node's identity (which the node keeps); one with absent sets when it has none.
+const graph::Id& idOf(const graph::Node& node) {
+  static const graph::TestingId absent;
+  graph::IdPtr id = node.GetId();
+  if (!id) {
+    return absent;
+  }
+  return *id;
+}
+
+// The bottom of a node's rows.
+double bottomOf(const graph::Node& node) {
+  return node.GetCoordY() + node.GetOffsetY() * graph::kRowHeight;
+}
+
+// Whether m lies after q in the rung: q's number is among m's ancestors or predecessors.
+bool comesAfter(const graph::Node& m, const graph::Node& q) {
+  return idOf(m).IsContain(idOf(q));
+}
+
+// Moves the element to x or y, keeping the rest of its area.
+void moveElement(GraphicNode& node, double x, double y) {
+  if (!node.Item) {
+    return;
+  }
+  shape::AreaInfo a = node.Item->GetArea();
+  a.X = x;
+  a.Y = y;
+  node.Item->SetArea(a);
+}
+
+} // namespace
+
+graph::NodePtr GraphicNode::GetFirstMidNode() const {
+  return Pre.empty() ? nullptr : Pre.front().lock();
+}
+
+graph::NodePtr GraphicNode::GetJoinNode(const graph::LadderJoinArray& joins) const {
+  for (const graph::NodePtr& join : joins.Joins()) {
+    if (join && idOf(*join).IsContain(idOf(*this))) {
+      return join;
+    }
+  }
+  return std::const_pointer_cast<GraphicNode>(weak_from_this().lock());
+}
+
+graph::NodePtr GraphicNode::GetNodeById(const graph::LadderNodeArray& nodes, std::int64_t n) const {
+  return nodes.Find(n);
+}
+
+bool GraphicNode::IsMidNode(const graph::Node& parent) const {
+  const auto* p = dynamic_cast<const GraphicNode*>(&parent);
+  if (!p) {
+    return false;
+  }
+  for (const auto& entry : Pre) {
+    auto pre = entry.lock();
+    if (pre && (pre.get() == p || (pre->Item && pre->Item == p->Item))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void GraphicNode::SetCoordX(const graph::Node& parent) {
+  double x = GetCoordX();
+  const auto* p = dynamic_cast<const GraphicNode*>(&parent);
+  if (p && p->GetLadderType() == "Empty") {
+    x = parent.GetCoordX() + graph::kFirstColumn;
+  } else if (idOf(parent).GetIdLen() < idOf(*this).GetIdLen()) {
+    // A join is placed once from each of its predecessors and keeps the right-most column.
+    double c = parent.GetCoordX() +
+               std::ceil(parent.GetWidth() / graph::kColumnWidth) * graph::kColumnWidth;
+    x = std::max(x, c);
+  }
+  if (IsCoil() && x < graph::kCoilColumn) {
+    x = graph::kCoilColumn;
+  }
+  moveElement(*this, x, GetCoordY());
+}
+
+void GraphicNode::SetCoordY(const graph::Node& parent, const graph::LadderJoinArray& joins,
+                            const graph::LadderNodeArray& nodes) {
+  std::vector<graph::NodePtr> siblings = parent.GetChildren();
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < siblings.size(); ++i) {
+    if (siblings[i].get() == this) {
+      k = i;
+    }
+  }
+  double y = parent.GetCoordY();
+  if (k >= 1 && siblings[k - 1]) {
+    const graph::Node& upper = *siblings[k - 1];
+    double e = bottomOf(upper);
+    y = std::max(e, GetMaxY(upper, joins, nodes, e));
+  } else if (idOf(*this).GetMidLen() != 1 && !Pre.empty()) {
+    // A join stands level with its first predecessor.
+    if (auto first = Pre.front().lock()) {
+      y = first->GetCoordY();
+    }
+  }
+  moveElement(*this, GetCoordX(), y);
+}
+
+double GraphicNode::GetMaxY(const graph::Node& upper, const graph::LadderJoinArray& joins,
+                            const graph::LadderNodeArray& nodes, double y) const {
+  if (joins.Joins().empty()) {
+    return y;
+  }
+  graph::NodePtr join = GetJoinNode(joins);
+  graph::NodePtr upperJoin = upper.GetJoinNode(joins);
+  // Both branches run into the same join: nothing of the upper one reaches below it.
+  if (idOf(*join).GetLastId() == idOf(*upperJoin).GetLastId()) {
+    return y;
+  }
+  if (join.get() == this) {
+    for (const graph::NodePtr& m : nodes.Nodes()) {
+      if (m.get() == this) {
+        break;
+      }
+      if (m && comesAfter(*m, upper)) {
+        y = std::max(y, bottomOf(*m));
+      }
+    }
+    return y;
+  }
+  for (std::int64_t n : idOf(*join).GetIncludingNo()) {
+    graph::NodePtr m = GetNodeById(nodes, n);
+    if (m && comesAfter(*m, upper)) {
+      y = std::max(y, bottomOf(*m));
+    }
+  }
+  return y;
+}
+
+void BlockNode::Layout() {
+  if (!Head) {
+    return;
+  }
+  shape::AreaInfo placed = graph::LayoutGraph(Head, Area);
+  Area.W = placed.W;
+  Area.H = placed.H;
+}
+
+namespace {
+
+// The connector from a node to one of its successors, in the sub-pen's display coordinates.
+void appendConnector(GraphicNode& from, GraphicNode& to, const drawpen::D2Pen& pen,
+                     shape::DisplayList& out) {
+  if (!from.Item || !to.Item) {
+    return;
+  }
+  ladder_display::Line line(pen.GetPoint(from.Item->GetRightPoint()),
+                            pen.GetPoint(to.Item->GetLeftPoint()));
+  out.List.Append(line.Draw(pen).List);
+}
+
+// For each successor of head, in order: everything after it, then it, then the connector that
+// leads to it. Along every path when everyPath is set (a node reached twice is drawn twice, the
+// same both times), otherwise each node once with all its connectors.
+void drawNodes(const GraphicNodePtr& head, const drawpen::D2Pen& pen, bool everyPath,
+               shape::DisplayList& out) {
+  struct Frame {
+    GraphicNodePtr node;
+    std::size_t next = 0;
+  };
+  std::unordered_set<const GraphicNode*> drawn;
+  std::vector<Frame> stack{Frame{head}};
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.next < top.node->Next.size()) {
+      GraphicNodePtr child = top.node->Next[top.next];
+      if (!child) {
+        ++top.next;
+      } else if (!everyPath && !drawn.insert(child.get()).second) {
+        appendConnector(*top.node, *child, pen, out);
+        ++top.next;
+      } else {
+        stack.push_back(Frame{std::move(child)});
+      }
+      continue;
+    }
+    GraphicNodePtr done = std::move(top.node);
+    stack.pop_back();
+    if (stack.empty()) {
+      return;
+    }
+    Frame& parent = stack.back();
+    out.List.Append(done->Draw(pen).List);
+    appendConnector(*parent.node, *done, pen, out);
+    ++parent.next;
+  }
+}
+
+} // namespace
+
+shape::DisplayList BlockNode::Draw(const drawpen::AbstractPen& pen) {
+  shape::DisplayList out;
+  if (Item) {
+    out.List.Append(Item->Draw(pen).List);
+  }
+  // Nodes and labels are drawn at scale 1 from 90 right of and 40 below the rung's origin.
+  const drawpen::D2Pen sub(pen.GetPoint(shape::Point{90, 40}), pen.GetSize(shape::Size{0, 0}), 1,
+                           1);
+  if (Head) {
+    drawNodes(Head, sub, graph::WalksEveryPath(Head), out);
+  }
+  for (const auto& label : TxtList) {
+    if (label) {
+      out.List.Append(label->Draw(sub).List);
+    }
+  }
+  return out;
+}
+
+} // namespace node_build

@@ -1,0 +1,120 @@
+// The rung layout: numbers the nodes of a rung graph, places them in columns of 148 and rows of
+// 120 units, and counts the rows each part of the graph needs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "graph/node.h"
+#include "graph/shape/shape.h"
+
+namespace graph {
+
+// The grid of a rung: columns 148 units wide, rows 120 units high; the first column starts 50
+// units right of the head; coils stand in the coil column or further right.
+inline constexpr double kColumnWidth = 148;
+inline constexpr double kRowHeight = 120;
+inline constexpr double kFirstColumn = 50;
+inline constexpr double kCoilColumn = 760;
+
+// The walks of the layout and of the rung drawing visit a node once for every path that leads
+// to it, which doubles with every parallel section placed in series, and a node's identity holds
+// every node before it. A rung beyond these bounds (only a hand-made file gets there) is not
+// walked along every path: its layout keeps the places its elements have, and its drawing shows
+// each node once, so that one rung can neither hang the service nor fill its memory.
+inline constexpr std::size_t kMaxPathVisits = std::size_t{1} << 14;
+// Path visits times nodes: what numbering the rung costs at most.
+inline constexpr std::size_t kMaxLayoutWork = std::size_t{1} << 21;
+
+// What walking every path from a head costs: the node visits (head included; any count above
+// the limit, and a graph that leads back into itself, give limit + 1) and the nodes reached.
+struct WalkCost {
+  std::size_t visits = 0;
+  std::size_t nodes = 0;
+};
+WalkCost MeasureWalks(const NodePtr& head, std::size_t limit);
+
+// Whether the graph from head is walked along every path (see kMaxPathVisits).
+bool WalksEveryPath(const NodePtr& head);
+
+// The marker of what is passed down and along the layout.
+class Area {
+public:
+  virtual ~Area() = default;
+};
+
+struct LadderBlockArea final : Area {
+  LadderBlockArea() = default;
+  explicit LadderBlockArea(const shape::AreaInfo& a) : area(a) {}
+  shape::AreaInfo area;
+};
+
+class NodeArray {
+public:
+  virtual ~NodeArray() = default;
+  virtual NodeArray& MergeNodeArray(const NodePtr& node) = 0;
+};
+
+class JoinArray {
+public:
+  virtual ~JoinArray() = default;
+  virtual JoinArray& MergeJoinArray(const NodePtr& node) = 0;
+};
+
+// Every node of the rung once, in the order in which the numbering first reached it.
+class LadderNodeArray final : public NodeArray {
+public:
+  // Appends the node unless a node of the same number is listed already.
+  LadderNodeArray& MergeNodeArray(const NodePtr& node) override;
+  // The node numbered n; null when there is none. Numbers are unique in one layout.
+  NodePtr Find(std::int64_t n) const;
+  const std::vector<NodePtr>& Nodes() const { return nodeList_; }
+
+private:
+  std::vector<NodePtr> nodeList_;
+  std::unordered_map<std::int64_t, std::size_t> byNumber_;
+};
+
+// Every join of the rung (a node with more than one direct predecessor) once, in ascending order
+// of the identity lengths they had when the last join was added.
+class LadderJoinArray final : public JoinArray {
+public:
+  // Appends the node unless a node of the same number is listed already; after an append the
+  // list is sorted again, stably, by the identity lengths of that moment.
+  LadderJoinArray& MergeJoinArray(const NodePtr& node) override;
+  const std::vector<NodePtr>& Joins() const { return joinList_; }
+
+private:
+  std::vector<NodePtr> joinList_;
+  std::unordered_set<std::int64_t> numbers_;
+};
+
+// The layout engine of one rung. Every walk is iterative, so that a long rung cannot exhaust the
+// stack.
+class GraphEncoder {
+public:
+  // Gives the head and every node after it a cleared identity, coordinates (0, 0) and no rows.
+  void ClearEncoder(const NodePtr& head);
+  // Numbers node, reached from parent, and everything after it (the first call has parent ==
+  // node == the head), filling the node and join lists.
+  void Encode(const NodePtr& parent, const NodePtr& node, LadderJoinArray& joins,
+              LadderNodeArray& nodes);
+  // Places everything after node, running the area through each successor's part of the graph
+  // in turn; sets the rows of every node reached. Answers the area after the last successor.
+  LadderBlockArea Layout(const NodePtr& node, const LadderJoinArray& joins,
+                         const LadderNodeArray& nodes, LadderBlockArea area);
+  // Numbers node when it has no number yet and adds parent's ancestors and parent's number to
+  // its sets.
+  static void MakeId(const Node& parent, Node& node);
+};
+
+// Lays out the graph from head: resets NodeIdManager, clears, numbers and places. Answers the
+// area that the placement returns when started from area; its W and H never fall below area's.
+// A graph that is not walked along every path keeps its places and only widens the area to
+// hold them.
+shape::AreaInfo LayoutGraph(const NodePtr& head, const shape::AreaInfo& area);
+
+} // namespace graph

@@ -1,0 +1,69 @@
+"""The page channel "/ws": window names for document files, numbered from 0, sent to every open
+page until one of them closes."""
+
+import os
+
+
+def evtq(path):
+    return f'evtq/ld/"{path}"'
+
+
+def name(number, path, state):
+    return f'window/"/ladder-diagram/{number}&{path}&{state}"'.encode()
+
+
+def test_window_names_count_only_files_that_exist(service, tmp_path):
+    old = tmp_path / "pump.graph"
+    old.write_bytes(b"\x03\x04\x00\x0a")
+    new = tmp_path / "empty.graph"
+    new.write_bytes(b"")
+    missing = tmp_path / "absent.graph"
+    with service.ws("/ws") as ws:
+        ws.send(evtq(old))
+        assert ws.recv() == name(0, old, "old")
+        service.stdout.wait_for("fi: size 4")
+        ws.send(evtq(new))
+        assert ws.recv() == name(1, new, "new")
+        service.stdout.wait_for("fi: size 0")
+        ws.send(evtq(missing))
+        line = service.stdout.wait_for("fi: err")
+        assert str(missing) in line and "No such file or directory" in line
+        ws.expect_silence()
+        # The missing file used no number; a path holding "/" is taken whole from the quotes.
+        ws.send(f'evtq/ld/x/"{old}"/more')
+        assert ws.recv() == name(2, old, "old")
+
+
+def test_malformed_and_other_requests(service, tmp_path):
+    with service.ws("/ws") as ws:
+        ws.send('evtq/ld/"unterminated')
+        service.stdout.wait_for("Error: evtq request without a quoted document path:")
+        ws.send("evtq")
+        service.stdout.wait_for("Error: evtq request without a kind: evtq")
+        ws.send(f'evtq/fb/"{tmp_path}"')
+        ws.send("fblq")
+        ws.expect_silence()
+        ws.ping()
+
+
+def test_names_reach_every_page_until_one_closes(service, tmp_path):
+    doc = tmp_path / "a.graph"
+    doc.write_bytes(b"x")
+    with service.ws("/ws") as first, service.ws("/ws") as second:
+        first.send(evtq(doc))
+        assert first.recv() == name(0, doc, "old")
+        assert second.recv() == name(0, doc, "old")
+        second.send(evtq(doc))
+        assert first.recv() == name(1, doc, "old")
+        assert second.recv() == name(1, doc, "old")
+        second.close()
+        service.stdout.wait_for("Error: ReadMessage failed chan:")
+        # The shared topic went with the closed page: the open one hears nothing more, though
+        # the request still uses up its number.
+        first.send(evtq(doc))
+        service.stdout.wait_for("fi: size 1")
+        first.expect_silence()
+        with service.ws("/ws") as third:
+            third.send(evtq(doc))
+            assert third.recv() == name(3, doc, "old")
+        first.expect_silence()
