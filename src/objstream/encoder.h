@@ -94,7 +94,7 @@ template <class T> bool encodeValue(Encoder& e, Bytes& b, const T& v);
 // Zero values are left out of records. Records, arrays and maps are always written.
 template <class T> bool isZero(const T& v);
 
-// Go-style deep zero of a self-encoding value's fields: numbers 0, texts and lists empty,
+// The deep zero of a self-encoding value's fields: numbers 0, texts and lists empty,
 // references and interfaces null, records and arrays all zero.
 struct DeepZeroVisitor;
 template <class T> bool deepZero(const T& v);

@@ -42,7 +42,7 @@
 //   - self-encoding types (below).
 //
 // Self-encoding types. A type with both
-//     platform::Error EncodeSelf(objstream::Bytes& out) const;      // append its bytes to out
+//     platform::Error EncodeSelf(objstream::Bytes& out) const;      // fill out (it comes empty)
 //     platform::Error DecodeSelf(std::span<const uint8_t> bytes);   // rebuild from them
 // travels as one byte string holding what EncodeSelf produced, often a nested stream made with a
 // Writer of its own (rungs and labels store themselves so). DecodeSelf gets a view into the

@@ -48,7 +48,7 @@ concept HasIsZero = requires(const T& t) {
 };
 
 template <class T>
-inline constexpr bool IsInterfaceType = std::is_class_v<T> &&
+inline constexpr bool IsInterfaceType = std::is_polymorphic_v<T> &&
                                         (std::is_abstract_v<T> || StreamInterface<T>::value);
 
 template <class T> struct SeqTraits : std::false_type {};

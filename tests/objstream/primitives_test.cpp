@@ -14,60 +14,60 @@ using fixture::json;
 using objstream::Reader;
 using objstream::Writer;
 
-// How a value of one of the fixtures' Go types is read here: into JSON, and copied from a reader
-// to a writer.
-struct GoType {
+// How a value of one of the types the fixtures name is read here: into JSON, and copied from a
+// reader to a writer.
+struct DescribedType {
   std::function<platform::Result<json>(Reader&)> read;
   std::function<platform::Error(Reader&, Writer&)> copy;
 };
 
-template <class T> GoType goType() {
-  return GoType{[](Reader& r) -> platform::Result<json> {
-                  T value{};
-                  if (auto err = r.Read(value)) {
-                    return err;
-                  }
-                  return fixture::ToJson(value);
-                },
-                [](Reader& r, Writer& w) -> platform::Error {
-                  T value{};
-                  if (auto err = r.Read(value)) {
-                    return err;
-                  }
-                  return w.Write(value);
-                }};
+template <class T> DescribedType describedType() {
+  return DescribedType{[](Reader& r) -> platform::Result<json> {
+                         T value{};
+                         if (auto err = r.Read(value)) {
+                           return err;
+                         }
+                         return fixture::ToJson(value);
+                       },
+                       [](Reader& r, Writer& w) -> platform::Error {
+                         T value{};
+                         if (auto err = r.Read(value)) {
+                           return err;
+                         }
+                         return w.Write(value);
+                       }};
 }
 
-const std::map<std::string, GoType>& goTypes() {
+const std::map<std::string, DescribedType>& describedTypes() {
   using namespace fixture;
-  static const std::map<std::string, GoType> types = {
-      {"int", goType<int64_t>()},
-      {"int64", goType<int64_t>()},
-      {"int8", goType<int8_t>()},
-      {"uint64", goType<uint64_t>()},
-      {"float64", goType<double>()},
-      {"bool", goType<bool>()},
-      {"string", goType<std::string>()},
-      {"[]uint8", goType<objstream::Bytes>()},
-      {"complex128", goType<std::complex<double>>()},
-      {"[]int", goType<std::vector<int64_t>>()},
-      {"[]string", goType<std::vector<std::string>>()},
-      {"[3]float64", goType<std::array<double, 3>>()},
-      {"[]Shape", goType<std::vector<std::shared_ptr<Shape>>>()},
-      {"Rec", goType<Rec>()},
-      {"AllBasic", goType<AllBasic>()},
-      {"Inner", goType<Inner>()},
-      {"Outer", goType<Outer>()},
-      {"Derived", goType<Derived>()},
-      {"Ptrs", goType<Ptrs>()},
-      {"Lists", goType<Lists>()},
-      {"Arrays", goType<Arrays>()},
-      {"Maps", goType<Maps>()},
-      {"Holder", goType<Holder>()},
-      {"Tree", goType<Tree>()},
-      {"Chain", goType<Chain>()},
-      {"ChainList", goType<ChainList>()},
-      {"LateOuter", goType<LateOuter>()},
+  static const std::map<std::string, DescribedType> types = {
+      {"int", describedType<int64_t>()},
+      {"int64", describedType<int64_t>()},
+      {"int8", describedType<int8_t>()},
+      {"uint64", describedType<uint64_t>()},
+      {"float64", describedType<double>()},
+      {"bool", describedType<bool>()},
+      {"string", describedType<std::string>()},
+      {"[]uint8", describedType<objstream::Bytes>()},
+      {"complex128", describedType<std::complex<double>>()},
+      {"[]int", describedType<std::vector<int64_t>>()},
+      {"[]string", describedType<std::vector<std::string>>()},
+      {"[3]float64", describedType<std::array<double, 3>>()},
+      {"[]Shape", describedType<std::vector<std::shared_ptr<Shape>>>()},
+      {"Rec", describedType<Rec>()},
+      {"AllBasic", describedType<AllBasic>()},
+      {"Inner", describedType<Inner>()},
+      {"Outer", describedType<Outer>()},
+      {"Derived", describedType<Derived>()},
+      {"Ptrs", describedType<Ptrs>()},
+      {"Lists", describedType<Lists>()},
+      {"Arrays", describedType<Arrays>()},
+      {"Maps", describedType<Maps>()},
+      {"Holder", describedType<Holder>()},
+      {"Tree", describedType<Tree>()},
+      {"Chain", describedType<Chain>()},
+      {"ChainList", describedType<ChainList>()},
+      {"LateOuter", describedType<LateOuter>()},
   };
   return types;
 }
@@ -101,13 +101,13 @@ protected:
     ASSERT_EQ(fixture::Hex(stream), description["hex"].get<std::string>());
   }
 
-  const GoType& typeOf(const json& name) {
-    auto it = goTypes().find(name.get<std::string>());
-    EXPECT_NE(it, goTypes().end()) << "no C++ type for the Go type " << name;
-    static const GoType none{
+  const DescribedType& typeOf(const json& name) {
+    auto it = describedTypes().find(name.get<std::string>());
+    EXPECT_NE(it, describedTypes().end()) << "no C++ type for the described type " << name;
+    static const DescribedType none{
         [](Reader&) -> platform::Result<json> { return platform::Error("no such type"); },
         [](Reader&, Writer&) { return platform::Error("no such type"); }};
-    return it == goTypes().end() ? none : it->second;
+    return it == describedTypes().end() ? none : it->second;
   }
 
   // Reads every described value from bytes and compares it; then the stream must end.

@@ -15,16 +15,20 @@ namespace defs_builder {
 
 using Pins = std::vector<std::pair<std::string, std::string>>; // name, type
 
-// Adds a declaration section of the kind Section holding the pins, unless there are none.
-template <class Section> void addSection(std::vector<ast::ExprPtr>& sections, const Pins& pins) {
-  if (pins.empty()) {
-    return;
-  }
+// A declaration section of the kind Section holding the pins.
+template <class Section> ast::ExprPtr section(const Pins& pins) {
   auto s = std::make_shared<Section>();
   for (const auto& [name, type] : pins) {
     s->Exprs.push_back(std::make_shared<ast::ExprVariableDeclareAST>(name, type, ""));
   }
-  sections.push_back(s);
+  return s;
+}
+
+// Adds a declaration section of the kind Section holding the pins, unless there are none.
+template <class Section> void addSection(std::vector<ast::ExprPtr>& sections, const Pins& pins) {
+  if (!pins.empty()) {
+    sections.push_back(section<Section>(pins));
+  }
 }
 
 inline std::shared_ptr<ast::ExprFunctionBlockAST> Block(std::string name, const Pins& in,

@@ -7,6 +7,7 @@
 
 #include <random>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "graph/ladder_display/txt.h"
@@ -39,10 +40,17 @@ struct Shape {
   friend bool operator==(const Shape&, const Shape&) = default;
 };
 
+// An insertion can only change the list and the graph of the cursor's rung, so only that graph
+// is taken.
 inline Shape shapeOf(const BlockNodePtr& list, const Cursor& cursor) {
   Shape s;
+  const BlockNode* edited = cursor.LookupBlock(list).get();
   for (const BlockNode* r = list.get(); r; r = r->Next.get()) {
     Shape::Rung rung{r, r->BlockID, {}, r->TxtList.size()};
+    if (r != edited) {
+      s.rungs.push_back(std::move(rung));
+      continue;
+    }
     ForEachNode(r->Head, [&rung](const GraphicNodePtr& n) {
       Shape::NodeLinks links{n.get(), {}, {}};
       for (const auto& p : n->Pre) {
@@ -63,7 +71,10 @@ class Editor {
 public:
   explicit Editor(unsigned seed) : rng_(seed), list_(CreateEmptyBlock()), cursor_(list_) {}
 
+  // One edit; touched() then names the rungs whose graphs it may have changed.
   void step(int i) {
+    touched_.clear();
+    touched_.insert(cursor_.LookupBlock(list_).get());
     int op = pick(100);
     if (op < 8) {
       insertRung();
@@ -74,7 +85,9 @@ public:
     } else {
       moveCursor();
     }
+    touched_.insert(cursor_.LookupBlock(list_).get());
   }
+  const std::unordered_set<const BlockNode*>& touched() const { return touched_; }
 
   const BlockNodePtr& list() const { return list_; }
   const Cursor& cursor() const { return cursor_; }
@@ -152,18 +165,21 @@ private:
     ++deleted;
   }
 
+  // Onto a random rung, or a random node or label of it.
   void moveCursor() {
-    std::vector<EditablePtr> places;
+    std::vector<BlockNode*> rungs;
     for (BlockNode* r = list_.get(); r; r = r->Next.get()) {
-      places.push_back(r->weak_from_this().lock());
-      ForEachNode(r->Head, [&](const GraphicNodePtr& n) {
-        if (n != r->Head) {
-          places.push_back(n);
-        }
-      });
-      for (const auto& label : r->TxtList) {
-        places.push_back(label);
+      rungs.push_back(r);
+    }
+    BlockNode* r = rungs[static_cast<std::size_t>(pick(static_cast<int>(rungs.size())))];
+    std::vector<EditablePtr> places{r->weak_from_this().lock()};
+    ForEachNode(r->Head, [&](const GraphicNodePtr& n) {
+      if (n != r->Head) {
+        places.push_back(n);
       }
+    });
+    for (const auto& label : r->TxtList) {
+      places.push_back(label);
     }
     cursor_.Set(places[static_cast<std::size_t>(pick(static_cast<int>(places.size())))]);
   }
@@ -171,6 +187,7 @@ private:
   std::mt19937 rng_;
   BlockNodePtr list_;
   Cursor cursor_;
+  std::unordered_set<const BlockNode*> touched_;
 };
 
 } // namespace rungtest
