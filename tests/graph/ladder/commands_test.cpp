@@ -26,27 +26,6 @@ public:
   }
   // Puts the cursor on an object as a click on it would.
   void moveCursor(const event::EventPtr& target) { send("MoveCursor", target); }
-  std::shared_ptr<GraphicNode> node(const std::string& textId) {
-    std::shared_ptr<GraphicNode> found;
-    for (auto r = doc->ListHead; r; r = r->Next) {
-      node_build::ForEachNode(r->Head, [&](const node_build::GraphicNodePtr& n) {
-        if (idOf(*n) == textId) {
-          found = n;
-        }
-      });
-    }
-    return found;
-  }
-  std::shared_ptr<TxtNode> label(const std::string& textId) {
-    for (auto r = doc->ListHead; r; r = r->Next) {
-      for (const auto& l : r->TxtList) {
-        if (l->Item.TextId == textId) {
-          return l;
-        }
-      }
-    }
-    return nullptr;
-  }
   // The Y at which each rung's frame rectangle was drawn, top to bottom.
   static std::vector<double> frameTops(const std::string& json) {
     std::vector<double> tops;

@@ -185,6 +185,28 @@ public:
     }
     return nullptr;
   }
+  // The node whose element has the text id, and the label with it; null when there is none.
+  std::shared_ptr<GraphicNode> node(const std::string& textId) const {
+    std::shared_ptr<GraphicNode> found;
+    for (auto r = doc->ListHead; r; r = r->Next) {
+      node_build::ForEachNode(r->Head, [&](const node_build::GraphicNodePtr& n) {
+        if (idOf(*n) == textId) {
+          found = n;
+        }
+      });
+    }
+    return found;
+  }
+  std::shared_ptr<TxtNode> label(const std::string& textId) const {
+    for (auto r = doc->ListHead; r; r = r->Next) {
+      for (const auto& l : r->TxtList) {
+        if (l->Item.TextId == textId) {
+          return l;
+        }
+      }
+    }
+    return nullptr;
+  }
   std::size_t clickListeners() { return event::EventRegistry().Count(topic, "ItemSelect"); }
 
   std::string topic;

@@ -38,30 +38,10 @@ public:
     saveload::Reset();
   }
 
-  std::shared_ptr<GraphicNode> node(const std::string& textId) {
-    std::shared_ptr<GraphicNode> found;
-    for (auto r = doc->ListHead; r; r = r->Next) {
-      node_build::ForEachNode(r->Head, [&](const node_build::GraphicNodePtr& n) {
-        if (idOf(*n) == textId) {
-          found = n;
-        }
-      });
-    }
-    EXPECT_TRUE(found) << textId;
-    return found;
+  void cursorOn(const event::EventPtr& target) {
+    ASSERT_TRUE(target);
+    send("MoveCursor", target);
   }
-  std::shared_ptr<TxtNode> label(const std::string& textId) {
-    for (auto r = doc->ListHead; r; r = r->Next) {
-      for (const auto& l : r->TxtList) {
-        if (l->Item.TextId == textId) {
-          return l;
-        }
-      }
-    }
-    ADD_FAILURE() << textId;
-    return nullptr;
-  }
-  void cursorOn(const event::EventPtr& target) { send("MoveCursor", target); }
   // An insertion the document must accept: it redraws.
   void insert(const std::string& command, const std::string& paletteId = "") {
     auto shown = paletteId.empty() ? send(command) : text(command, paletteId);
