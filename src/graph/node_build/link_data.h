@@ -41,8 +41,9 @@ struct LinkArrow {
   friend bool operator==(const LinkArrow&, const LinkArrow&) = default;
 };
 
-// A rebuilt graph: its head (position 0), the node at the cursor index (or none), the rebuilt
-// selection of an FBD chain, and every rebuilt node by its stored position.
+// A rebuilt graph: its head (position 0), the node at the cursor index (or none), and every
+// rebuilt node by its stored position (for the labels, pins and wires that name them so). The
+// rebuilt selection of an FBD chain is SelectCursors.
 struct RebuiltGraph {
   GraphicNodePtr Head;
   GraphicNodePtr CursorNode;
@@ -70,13 +71,13 @@ struct LinkData {
   // SelectNodeNames.
   std::int64_t ConvertFBD(const GraphicNodePtr& head);
 
-  // Rebuilds the nodes, links them and registers each for clicks on ListenerChanName, in list
-  // order. The cursor node is the one at cursorIndex when that is not negative and names a node.
-  // A graph without nodes, an arrow outside the node list, an arrow into the head or a cycle is an
-  // error, and then nothing is built or registered.
+  // Rebuilds the nodes (holding the stored elements themselves), links them and registers each
+  // for clicks on ListenerChanName, in list order. The cursor node is the one at cursorIndex when
+  // that is not negative and names a node. A graph without nodes, an arrow outside the node list,
+  // an arrow into the head or a cycle is an error, and then nothing is built or registered.
   platform::Result<RebuiltGraph> convertBack(std::int64_t cursorIndex) const;
-  // The same for an FBD block chain: no cursor node, and the selection is not carried from a save
-  // into a load, so SelectCursors is emptied.
+  // The same for an FBD block chain: no cursor node, and SelectCursors is emptied (a selection
+  // is not carried from one document's save into another's load).
   platform::Result<RebuiltGraph> ConvertBackFBD() const;
 
 private:

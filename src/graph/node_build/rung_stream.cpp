@@ -71,7 +71,8 @@ platform::Error annotate(const char* what, const platform::Error& err) {
 }
 
 // Reads one rung's values into rung and rebuilds its graph and labels; answers where the next
-// rung's stream is. Nothing is registered or changed unless the whole rung reads.
+// rung's stream is. Unless the whole rung reads, the rung is left as it was and nothing of it
+// stays registered.
 platform::Error readRung(BlockNode& rung, std::span<const uint8_t> bytes, NextRung& next) {
   objstream::Reader r(bytes);
   std::int64_t blockId = 0;
