@@ -11,6 +11,7 @@
 
 #include "graph/diagram/diagram.h"
 #include "graph/event/event.h"
+#include "graph/ladder_code/code_list.h"
 #include "graph/ladder_code/fb_import.h"
 #include "graph/node_build/block_node.h"
 #include "graph/node_build/cursor.h"
@@ -161,9 +162,9 @@ public:
   std::string WorkDir;
   std::string POUType;
   std::string POUName;
-  // The library items the unit uses; filled by code generation. (Its statements per rung join
-  // the document with the rung translation.)
+  // Filled by code generation: the library items the unit uses, and each rung's statements.
   std::vector<ladder_code::FBImport> FBImport;
+  std::vector<ladder_code::CodeList> CodeMap;
   // Slot n is true while some id ends in the number n. Only grows.
   std::vector<bool> InputIdx;
   diagram::VarDefs InputList;
