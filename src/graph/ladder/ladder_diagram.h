@@ -179,8 +179,9 @@ private:
   void freeNumber(const std::string& textId);
   // A contact, coil or branch piece of the type with the id prefix and a new number.
   GraphicNodePtr makeElement(const std::string& type, const std::string& prefix);
-  GraphicNodePtr insertContact(const std::string& type, const std::string& prefix);
-  GraphicNodePtr insertBranchPiece(const std::string& type, const std::string& prefix);
+  // Inserts the node at the cursor; once linked in: its label when labelled, its registration
+  // for clicks, a layout and a redraw. Answers the node either way.
+  GraphicNodePtr linkIn(const GraphicNodePtr& node, bool labelled);
   // The rung the cursor stands on, or the rung of the node it stands on.
   BlockNodePtr cursorRung() const;
   void registerForClicks(const std::shared_ptr<event::Listener>& object) const;
