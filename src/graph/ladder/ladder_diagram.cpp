@@ -60,9 +60,9 @@ void LadderDiagram::SetListHead(const std::shared_ptr<node_build::Graphic>& head
   ListHead = std::dynamic_pointer_cast<node_build::BlockNode>(head);
 }
 
-bool LadderDiagram::Update(const std::string& topic, const std::string& name,
+// Every command comes on ChanName, where the document registered, so the topic is not read.
+bool LadderDiagram::Update(const std::string& /*topic*/, const std::string& name,
                            const event::EventPtr& payload) {
-  (void)topic; // every command comes on ChanName, where the document registered
   if (name == kInsertBlock || name == kInsertBlockUp) {
     InsertBlock(name == kInsertBlockUp);
   } else if (name == kInsertLD) {
