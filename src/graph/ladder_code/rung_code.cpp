@@ -394,9 +394,14 @@ void Walk::addImportDef(const std::string& kind, const std::string& blockType) {
   if (!node) {
     return;
   }
-  const std::string name = unitName(*node);
+  const ast::ExprAST& item = *node;
+  const std::string name = unitName(item);
   for (const FBImport& imp : imports_) {
-    if (imp.FBDef && typeid(*imp.FBDef) == typeid(*node) && unitName(*imp.FBDef) == name) {
+    if (!imp.FBDef) {
+      continue;
+    }
+    const ast::ExprAST& held = *imp.FBDef;
+    if (typeid(held) == typeid(item) && unitName(held) == name) {
       return;
     }
   }

@@ -137,6 +137,7 @@ TEST(RungLimits, CycleEnds) {
   Generation gen;
   gen.limits.visits = 100000;
   EXPECT_EQ(translate(r, gen).error.Message(), ladder_code::kRungTooLarge);
+  b->Next.clear(); // the nodes own their successors: let the cycle go
 }
 
 // A long series is walked without recursion.
