@@ -293,7 +293,7 @@ Walk::Path Walk::step(GraphicNode& node, const std::string& kind, Path path) {
   }
   const std::string& name = label(node.Item->GetLadderTextId());
   const TokenId token =
-      code_.Intern(kind == "LDN" || kind == "ORN" ? "NOT " + name : std::string_view(name));
+      kind == "LDN" || kind == "ORN" ? code_.Intern("NOT " + name) : code_.Intern(name);
   // Nothing before the element on its path (the left rail, or only wire pieces): no "AND".
   if (firstPredecessorIsHead(node) || path == kNoPath) {
     return append(path, token);

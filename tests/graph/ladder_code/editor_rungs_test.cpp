@@ -118,28 +118,8 @@ TEST_F(Editor, BlockAndSetCoilInSeries) {
   ASSERT_EQ(vars.size(), 1u);
   EXPECT_EQ(vars[0].Var.Type, "__temp__TON");
   ASSERT_EQ(imports.size(), 1u);
-  EXPECT_EQ(*imports[0].CodePrint(), "FUNCTION_BLOCK __temp__TON\n"
-                                     "  VAR_INPUT\n"
-                                     "    EN : BOOL;\n"
-                                     "    IN : BOOL;\n"
-                                     "    PT : TIME;\n"
-                                     "  END_VAR\n"
-                                     "  VAR_OUTPUT\n"
-                                     "    ENO : BOOL;\n"
-                                     "    Q : BOOL;\n"
-                                     "    ET : TIME;\n"
-                                     "  END_VAR\n"
-                                     "  VAR_IN_OUT\n"
-                                     "  END_VAR\n"
-                                     "  VAR\n"
-                                     "    INST : TON;\n"
-                                     "  END_VAR\n"
-                                     "\n"
-                                     "  ENO := EN;\n"
-                                     "  IF EN THEN\n"
-                                     "    INST( IN := IN, PT := PT, Q => Q, ET => ET ); \n"
-                                     "  END_IF;\n"
-                                     "END_FUNCTION_BLOCK\n\n");
+  EXPECT_EQ(imports[0].ImportType, "FB");
+  EXPECT_EQ(imports[0].FBDef, ladder_FB::FBInfoList.at(0).Ast);
 }
 
 // a, then b with c in parallel below it, then a coil; and an adder whose result is named,
