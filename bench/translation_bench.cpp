@@ -52,27 +52,6 @@ Rung programRung(int i) {
   return r;
 }
 
-// n sections of two parallel contacts each, in series, then a coil.
-Rung sections(int n) {
-  Rung r;
-  std::vector<GraphicNodePtr> before{r.head()};
-  for (int i = 0; i < n; ++i) {
-    std::vector<GraphicNodePtr> pair{r.element("LD", "a" + std::to_string(i)),
-                                     r.element("OR", "b" + std::to_string(i))};
-    for (const auto& p : before) {
-      for (const auto& c : pair) {
-        Rung::link(p, c);
-      }
-    }
-    before = pair;
-  }
-  auto coil = r.element("COIL", "y");
-  for (const auto& p : before) {
-    Rung::link(p, coil);
-  }
-  return r;
-}
-
 // Translates and prints every rung, with the wrappers of what they import.
 std::size_t translateProgram(std::vector<Rung>& rungs) {
   std::vector<FBImport> imports;
@@ -122,7 +101,7 @@ void BM_Program(benchmark::State& state) {
 BENCHMARK(BM_Program)->Unit(benchmark::kMillisecond);
 
 void BM_ParallelSectionsInSeries(benchmark::State& state) {
-  Rung r = sections(static_cast<int>(state.range(0)));
+  Rung r = rungtest::ParallelSections(static_cast<int>(state.range(0)));
   std::size_t bytes = 0;
   bool failed = false;
   for (auto _ : state) {

@@ -17,10 +17,17 @@ constexpr std::array<const char*, 21> kCommands = {
     kInsertNewBranch, kInsertBranchDown, kInsertBranchUp, kDelete,    kEdit,        kSelectInput,
     kMoveCursor,      kMoveBlock,        kMouseUp};
 
-// The window channel delivers unknown requests with a Point payload under their own names, so a
-// command can arrive with a payload it cannot read.
-void ignorePayload(const std::string& name) {
-  platform::Println("Error: ladder command with a payload it does not read:", name);
+constexpr const char* kUnreadPayload = "Error: ladder command with a payload it does not read:";
+
+// The payload of the kind a command reads, or null after a diagnostic line: the window channel
+// delivers unknown requests with a Point payload under their own names, so a command can arrive
+// with a payload it cannot read.
+template <class T> const T* expect(const std::string& name, const event::EventPtr& payload) {
+  const T* data = shape::PayloadAs<T>(payload);
+  if (!data) {
+    platform::Println(kUnreadPayload, name);
+  }
+  return data;
 }
 
 void send(const std::string& topic, const std::string& name, const event::EventPtr& payload) {
@@ -53,9 +60,9 @@ void LadderDiagram::SetListHead(const std::shared_ptr<node_build::Graphic>& head
   ListHead = std::dynamic_pointer_cast<node_build::BlockNode>(head);
 }
 
-bool LadderDiagram::Update(const std::string& topic, const std::string& name,
+// Every command comes on ChanName, where the document registered, so the topic is not read.
+bool LadderDiagram::Update(const std::string& /*topic*/, const std::string& name,
                            const event::EventPtr& payload) {
-  (void)topic; // every command comes on ChanName, where the document registered
   if (name == kInsertBlock || name == kInsertBlockUp) {
     InsertBlock(name == kInsertBlockUp);
   } else if (name == kInsertLD) {
@@ -83,9 +90,8 @@ bool LadderDiagram::Update(const std::string& topic, const std::string& name,
   } else if (name == kInsertBranchUp) {
     InsertBranchUp();
   } else if (name == kInsertFB) {
-    const shape::Text* id = shape::PayloadAs<shape::Text>(payload);
+    const shape::Text* id = expect<shape::Text>(name, payload);
     if (!id) {
-      ignorePayload(name);
       return true;
     }
     GraphicNodePtr box = InsertFB(id->Txt);
@@ -98,9 +104,8 @@ bool LadderDiagram::Update(const std::string& topic, const std::string& name,
   } else if (name == kDelete) {
     deleteAtCursor();
   } else if (name == kEdit) {
-    const shape::Input* input = shape::PayloadAs<shape::Input>(payload);
+    const shape::Input* input = expect<shape::Input>(name, payload);
     if (!input) {
-      ignorePayload(name);
       return true;
     }
     RefreshText(input->Id, input->Value);
@@ -110,26 +115,23 @@ bool LadderDiagram::Update(const std::string& topic, const std::string& name,
   } else if (name == kMoveCursor) {
     auto target = std::dynamic_pointer_cast<node_build::Editable>(payload);
     if (!target) {
-      ignorePayload(name);
+      platform::Println(kUnreadPayload, name);
       return true;
     }
     Cursor.Set(target);
     Layout();
     redraw();
   } else if (name == kMoveBlock) {
-    const shape::Text* direction = shape::PayloadAs<shape::Text>(payload);
+    const shape::Text* direction = expect<shape::Text>(name, payload);
     if (!direction) {
-      ignorePayload(name);
       return true;
     }
     SortBlock(direction->Txt);
     redraw();
   } else if (name == kMouseUp) {
-    if (!shape::PayloadAs<shape::Point>(payload)) {
-      ignorePayload(name);
-      return true;
+    if (expect<shape::Point>(name, payload)) {
+      send(ChanName, kItemSelect, payload);
     }
-    send(ChanName, kItemSelect, payload);
   }
   return true;
 }

@@ -11,6 +11,7 @@
 
 #include "graph/diagram/diagram.h"
 #include "graph/event/event.h"
+#include "graph/ladder_code/code_list.h"
 #include "graph/ladder_code/fb_import.h"
 #include "graph/node_build/block_node.h"
 #include "graph/node_build/cursor.h"
@@ -161,9 +162,9 @@ public:
   std::string WorkDir;
   std::string POUType;
   std::string POUName;
-  // The library items the unit uses; filled by code generation. (Its statements per rung join
-  // the document with the rung translation.)
+  // Filled by code generation: the library items the unit uses, and each rung's statements.
   std::vector<ladder_code::FBImport> FBImport;
+  std::vector<ladder_code::CodeList> CodeMap;
   // Slot n is true while some id ends in the number n. Only grows.
   std::vector<bool> InputIdx;
   diagram::VarDefs InputList;
@@ -178,8 +179,9 @@ private:
   void freeNumber(const std::string& textId);
   // A contact, coil or branch piece of the type with the id prefix and a new number.
   GraphicNodePtr makeElement(const std::string& type, const std::string& prefix);
-  GraphicNodePtr insertContact(const std::string& type, const std::string& prefix);
-  GraphicNodePtr insertBranchPiece(const std::string& type, const std::string& prefix);
+  // Inserts the node at the cursor; once linked in: its label when labelled, its registration
+  // for clicks, a layout and a redraw. Answers the node either way.
+  GraphicNodePtr linkIn(const GraphicNodePtr& node, bool labelled);
   // The rung the cursor stands on, or the rung of the node it stands on.
   BlockNodePtr cursorRung() const;
   void registerForClicks(const std::shared_ptr<event::Listener>& object) const;

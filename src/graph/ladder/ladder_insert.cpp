@@ -131,12 +131,14 @@ GraphicNodePtr LadderDiagram::makeElement(const std::string& type, const std::st
   return std::make_shared<node_build::GraphicNode>(newElement(type, id));
 }
 
-GraphicNodePtr LadderDiagram::insertContact(const std::string& type, const std::string& prefix) {
-  GraphicNodePtr node = makeElement(type, prefix);
+GraphicNodePtr LadderDiagram::linkIn(const GraphicNodePtr& node, bool labelled) {
   if (!ListHead || !Cursor.Insert(node, ListHead)) {
     return node;
   }
-  InsertTxt("BOOL", "!!!", node->Item->GetLadderTextId(), node);
+  // Contacts and coils carry their variable in a label with the element's own id.
+  if (labelled) {
+    InsertTxt("BOOL", "!!!", node->Item->GetLadderTextId(), node);
+  }
   registerForClicks(node);
   Layout();
   redraw();
@@ -144,22 +146,22 @@ GraphicNodePtr LadderDiagram::insertContact(const std::string& type, const std::
 }
 
 GraphicNodePtr LadderDiagram::InsertLD() {
-  return insertContact("LD", "ld#");
+  return linkIn(makeElement("LD", "ld#"), true);
 }
 GraphicNodePtr LadderDiagram::InsertLDN() {
-  return insertContact("LDN", "ldn#");
+  return linkIn(makeElement("LDN", "ldn#"), true);
 }
 GraphicNodePtr LadderDiagram::InsertLDR() {
-  return insertContact("LDR", "ldr#");
+  return linkIn(makeElement("LDR", "ldr#"), true);
 }
 GraphicNodePtr LadderDiagram::InsertOR() {
-  return insertContact("OR", "or_#");
+  return linkIn(makeElement("OR", "or_#"), true);
 }
 GraphicNodePtr LadderDiagram::InsertORN() {
-  return insertContact("ORN", "orn_#");
+  return linkIn(makeElement("ORN", "orn_#"), true);
 }
 GraphicNodePtr LadderDiagram::InsertORAbove() {
-  return insertContact("ORAbove", "orAbove_#");
+  return linkIn(makeElement("ORAbove", "orAbove_#"), true);
 }
 
 GraphicNodePtr LadderDiagram::InsertCoil(const std::string& kind) {
@@ -189,14 +191,7 @@ GraphicNodePtr LadderDiagram::InsertCoil(const std::string& kind) {
     platform::Println(kCoilRefused);
     return nullptr;
   }
-  if (!ListHead || !Cursor.Insert(node, ListHead)) {
-    return node;
-  }
-  InsertTxt("BOOL", "!!!", node->Item->GetLadderTextId(), node);
-  registerForClicks(node);
-  Layout();
-  redraw();
-  return node;
+  return linkIn(node, true);
 }
 
 std::pair<GraphicNodePtr, GraphicNodePtr> LadderDiagram::InsertNewBranch() {
@@ -214,23 +209,11 @@ std::pair<GraphicNodePtr, GraphicNodePtr> LadderDiagram::InsertNewBranch() {
   return {first, second};
 }
 
-GraphicNodePtr LadderDiagram::insertBranchPiece(const std::string& type,
-                                                const std::string& prefix) {
-  GraphicNodePtr node = makeElement(type, prefix);
-  if (!ListHead || !Cursor.Insert(node, ListHead)) {
-    return node;
-  }
-  registerForClicks(node);
-  Layout();
-  redraw();
-  return node;
-}
-
 GraphicNodePtr LadderDiagram::InsertBranchDown() {
-  return insertBranchPiece("BranchDown", "branchD_#");
+  return linkIn(makeElement("BranchDown", "branchD_#"), false);
 }
 GraphicNodePtr LadderDiagram::InsertBranchUp() {
-  return insertBranchPiece("BranchUp", "branchU_#");
+  return linkIn(makeElement("BranchUp", "branchU_#"), false);
 }
 
 GraphicNodePtr LadderDiagram::InsertFB(const std::string& paletteId) {

@@ -293,7 +293,7 @@ Walk::Path Walk::step(GraphicNode& node, const std::string& kind, Path path) {
   }
   const std::string& name = label(node.Item->GetLadderTextId());
   const TokenId token =
-      code_.Intern(kind == "LDN" || kind == "ORN" ? "NOT " + name : std::string_view(name));
+      kind == "LDN" || kind == "ORN" ? code_.Intern("NOT " + name) : code_.Intern(name);
   // Nothing before the element on its path (the left rail, or only wire pieces): no "AND".
   if (firstPredecessorIsHead(node) || path == kNoPath) {
     return append(path, token);
@@ -394,9 +394,14 @@ void Walk::addImportDef(const std::string& kind, const std::string& blockType) {
   if (!node) {
     return;
   }
-  const std::string name = unitName(*node);
+  const ast::ExprAST& item = *node;
+  const std::string name = unitName(item);
   for (const FBImport& imp : imports_) {
-    if (imp.FBDef && typeid(*imp.FBDef) == typeid(*node) && unitName(*imp.FBDef) == name) {
+    if (!imp.FBDef) {
+      continue;
+    }
+    const ast::ExprAST& held = *imp.FBDef;
+    if (typeid(held) == typeid(item) && unitName(held) == name) {
       return;
     }
   }

@@ -391,5 +391,30 @@ TEST_F(PaletteBlocks, AnUnknownIdGivesAnEmptyBoxAndARefusedBoxStillRedraws) {
   EXPECT_EQ(doc->InputIdx, (std::vector<bool>{true, true, true}));
 }
 
+// The window channel reaches the document only through the Diagram interface.
+TEST_F(Commands, TheWindowChannelsViewThroughTheDiagramInterface) {
+  diagram::Diagram& d = *doc;
+  EXPECT_EQ(
+      node_build::GetCurBlockPos(d.GetCursor().Get(),
+                                 std::dynamic_pointer_cast<node_build::BlockNode>(d.GetListHead())),
+      "headtail");
+  send("insertblock");
+  EXPECT_EQ(
+      node_build::GetCurBlockPos(d.GetCursor().Get(),
+                                 std::dynamic_pointer_cast<node_build::BlockNode>(d.GetListHead())),
+      "tail");
+  d.SetPOUType("Program");
+  d.SetPOUName("Main");
+  EXPECT_EQ(d.GetPOUType(), "Program");
+  EXPECT_EQ(d.GetPOUName(), "Main");
+  // The lists handed out are the document's own.
+  doc->LocalList.push_back(diagram::VarDef{"local#0", ast::ExprVariableDeclareAST("x", "INT", "")});
+  EXPECT_EQ(&d.GetLocalList(), &doc->LocalList);
+  EXPECT_EQ(d.GetLocalList().at(0).Var.Name, "x");
+  EXPECT_TRUE(d.GetInputList().empty());
+  EXPECT_EQ(d.GetChanName(), topic);
+  EXPECT_EQ(d.GetWorkDir(), "/a/b/motor.graph");
+}
+
 } // namespace
 } // namespace laddertest

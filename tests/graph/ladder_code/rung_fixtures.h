@@ -156,4 +156,26 @@ private:
   int next_ = 0;
 };
 
+// n sections of two parallel contacts each (a0 over b0, a1 over b1, ...) in series, then a
+// coil y, or an adder box when withBlock.
+inline Rung ParallelSections(int n, bool withBlock = false) {
+  Rung r;
+  std::vector<GraphicNodePtr> before{r.head()};
+  for (int i = 0; i < n; ++i) {
+    std::vector<GraphicNodePtr> pair{r.element("LD", "a" + std::to_string(i)),
+                                     r.element("OR", "b" + std::to_string(i))};
+    for (const auto& p : before) {
+      for (const auto& c : pair) {
+        Rung::link(p, c);
+      }
+    }
+    before = pair;
+  }
+  auto end = withBlock ? r.block(box("Function", "ADD", {}, {}), "") : r.element("COIL", "y");
+  for (const auto& p : before) {
+    Rung::link(p, end);
+  }
+  return r;
+}
+
 } // namespace rungtest

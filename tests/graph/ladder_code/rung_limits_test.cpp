@@ -19,28 +19,6 @@ using ladder_code::VarList;
 using rungtest::GraphicNodePtr;
 using rungtest::Rung;
 
-// n sections of two parallel contacts each, in series, then a coil.
-Rung sections(int n, bool withBlock = false) {
-  Rung r;
-  std::vector<GraphicNodePtr> before{r.head()};
-  for (int i = 0; i < n; ++i) {
-    std::vector<GraphicNodePtr> pair{r.element("LD", "a" + std::to_string(i)),
-                                     r.element("OR", "b" + std::to_string(i))};
-    for (const auto& p : before) {
-      for (const auto& c : pair) {
-        Rung::link(p, c);
-      }
-    }
-    before = pair;
-  }
-  auto end =
-      withBlock ? r.block(rungtest::box("Function", "ADD", {}, {}), "") : r.element("COIL", "y");
-  for (const auto& p : before) {
-    Rung::link(p, end);
-  }
-  return r;
-}
-
 struct Output {
   platform::Error error;
   std::string text;
@@ -65,7 +43,7 @@ std::size_t count(const std::string& text, const std::string& what) {
 
 // Every path of twelve sections is printed, in walk order: the upper contacts first.
 TEST(RungLimits, ParallelSectionsInSeriesPrintEveryPath) {
-  Rung r = sections(12);
+  Rung r = rungtest::ParallelSections(12);
   Generation gen;
   Output out = translate(r, gen);
   ASSERT_FALSE(out.error);
@@ -81,7 +59,7 @@ TEST(RungLimits, ParallelSectionsInSeriesPrintEveryPath) {
 
 // A block after the sections gets one call with every path's expression merged into it.
 TEST(RungLimits, ParallelSectionsIntoOneBlock) {
-  Rung r = sections(10, true);
+  Rung r = rungtest::ParallelSections(10, true);
   Generation gen;
   Output out = translate(r, gen);
   ASSERT_FALSE(out.error);
@@ -102,7 +80,7 @@ TEST(RungLimits, TooManyPathsFailInsteadOfHanging) {
   };
   for (const Case& c : cases) {
     for (bool withBlock : {false, true}) {
-      Rung r = sections(40, withBlock);
+      Rung r = rungtest::ParallelSections(40, withBlock);
       Generation gen;
       gen.limits = c.limits;
       Output out = translate(r, gen);
@@ -116,13 +94,14 @@ TEST(RungLimits, TooManyPathsFailInsteadOfHanging) {
 TEST(RungLimits, LimitsSpanTheGeneration) {
   std::vector<FBImport> imports;
   std::vector<VarList> vars;
-  Rung probe = sections(3);
+  Rung probe = rungtest::ParallelSections(3);
   CodeList one;
   ASSERT_FALSE(ladder_code::CodeGenerate(*probe.rung, imports, vars, one));
 
   Generation gen;
   gen.limits.bytes = one.Size() * 5 / 2;
-  Rung first = sections(3), second = sections(3), third = sections(3);
+  Rung first = rungtest::ParallelSections(3), second = rungtest::ParallelSections(3),
+       third = rungtest::ParallelSections(3);
   CodeList c1, c2, c3;
   EXPECT_FALSE(ladder_code::CodeGenerate(*first.rung, imports, vars, c1, gen));
   EXPECT_FALSE(ladder_code::CodeGenerate(*second.rung, imports, vars, c2, gen));
@@ -137,6 +116,7 @@ TEST(RungLimits, CycleEnds) {
   Generation gen;
   gen.limits.visits = 100000;
   EXPECT_EQ(translate(r, gen).error.Message(), ladder_code::kRungTooLarge);
+  b->Next.clear(); // the nodes own their successors: let the cycle go
 }
 
 // A long series is walked without recursion.
