@@ -7,10 +7,12 @@ namespace event {
 void EventManager::Register(const std::string& topic, const std::string& name,
                             const std::shared_ptr<Listener>& listener, bool terminal) {
   std::lock_guard<std::mutex> hold(registryLock_);
-  auto& list = topics_[topic][name];
-  // Entries of listeners that are gone are dropped here, so a long-lived topic does not grow.
-  std::erase_if(list, [](const Entry& e) { return e.ref.expired(); });
-  list.insert(list.begin(), Entry{listener, listener.get()});
+  Entries& entries = topics_[topic][name];
+  if (entries.list.size() >= entries.sweepAt) {
+    std::erase_if(entries.list, [](const Entry& e) { return e.ref.expired(); });
+    entries.sweepAt = std::max<std::size_t>(16, 2 * entries.list.size());
+  }
+  entries.list.push_back(Entry{listener, listener.get()});
   if (listener) {
     listener->SetTerminal(terminal);
   }
@@ -31,7 +33,7 @@ void EventManager::UnRegister(const std::string& topic, const std::string& name,
   if (n == t->second.end()) {
     return;
   }
-  std::erase_if(n->second, [listener](const Entry& e) { return e.id == listener; });
+  std::erase_if(n->second.list, [listener](const Entry& e) { return e.id == listener; });
 }
 
 void EventManager::Send(const std::string& topic, const std::string& name,
@@ -47,9 +49,11 @@ void EventManager::Send(const std::string& topic, const std::string& name,
     if (n == t->second.end()) {
       return;
     }
-    copy.reserve(n->second.size());
-    for (const Entry& e : n->second) {
-      copy.push_back(e.ref);
+    const std::vector<Entry>& list = n->second.list;
+    copy.reserve(list.size());
+    // Newest first.
+    for (auto e = list.rbegin(); e != list.rend(); ++e) {
+      copy.push_back(e->ref);
     }
   }
   for (const auto& ref : copy) {
@@ -73,8 +77,9 @@ std::size_t EventManager::Count(const std::string& topic, const std::string& nam
   if (n == t->second.end()) {
     return 0;
   }
-  return static_cast<std::size_t>(std::count_if(
-      n->second.begin(), n->second.end(), [](const Entry& e) { return !e.ref.expired(); }));
+  const std::vector<Entry>& list = n->second.list;
+  return static_cast<std::size_t>(
+      std::count_if(list.begin(), list.end(), [](const Entry& e) { return !e.ref.expired(); }));
 }
 
 std::size_t EventManager::CountTopic(const std::string& topic) {
@@ -84,8 +89,8 @@ std::size_t EventManager::CountTopic(const std::string& topic) {
     return 0;
   }
   std::size_t total = 0;
-  for (const auto& [name, list] : t->second) {
-    for (const Entry& e : list) {
+  for (const auto& [name, entries] : t->second) {
+    for (const Entry& e : entries.list) {
       total += e.ref.expired() ? 0 : 1;
     }
   }

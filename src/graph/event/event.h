@@ -60,7 +60,14 @@ private:
     std::weak_ptr<Listener> ref;
     const Listener* id; // identity, still comparable while the listener is being destroyed
   };
-  using Names = std::map<std::string, std::vector<Entry>, std::less<>>;
+  // Kept oldest first, so that registering appends; delivery walks it from the back. Entries
+  // of listeners that are gone are dropped once the list has doubled since the last sweep, so a
+  // document of many nodes registers in linear time and a long-lived topic does not grow.
+  struct Entries {
+    std::vector<Entry> list;
+    std::size_t sweepAt = 16;
+  };
+  using Names = std::map<std::string, Entries, std::less<>>;
 
   std::mutex registryLock_;
   std::map<std::string, Names, std::less<>> topics_;
