@@ -14,6 +14,33 @@ IdPtr idOf(const Node& node) {
   return id ? id : NewId();
 }
 
+// f(node) once for every node reached from head (head included), depth first.
+template <class F> void forEachReached(const NodePtr& head, F&& f) {
+  std::unordered_set<const Node*> seen;
+  std::vector<NodePtr> pending{head};
+  while (!pending.empty()) {
+    NodePtr node = std::move(pending.back());
+    pending.pop_back();
+    if (!node || !seen.insert(node.get()).second) {
+      continue;
+    }
+    f(*node);
+    for (NodePtr& child : node->GetChildren()) {
+      pending.push_back(std::move(child));
+    }
+  }
+}
+
+// The area's W and H raised to hold the node with the placement's margins: 100 right of it,
+// and 112 below it once it comes within 72 of the bottom.
+shape::AreaInfo raisedToHold(shape::AreaInfo area, const Node& node) {
+  area.W = std::max(area.W, node.GetCoordX() + node.GetWidth() + 100);
+  if (node.GetCoordY() + node.GetHeight() + 72 > area.H) {
+    area.H = node.GetCoordY() + node.GetHeight() + 112;
+  }
+  return area;
+}
+
 } // namespace
 
 WalkCost MeasureWalks(const NodePtr& head, std::size_t limit) {
@@ -129,21 +156,11 @@ void GraphEncoder::MakeId(const Node& parent, Node& node) {
 
 void GraphEncoder::ClearEncoder(const NodePtr& head) {
   // Clearing is the same however often a node is reached, so each node is cleared once.
-  std::unordered_set<const Node*> seen;
-  std::vector<NodePtr> pending{head};
-  while (!pending.empty()) {
-    NodePtr node = std::move(pending.back());
-    pending.pop_back();
-    if (!node || !seen.insert(node.get()).second) {
-      continue;
-    }
-    node->SetId(idOf(*node)->ClearId());
-    node->ClearCoord();
-    node->SetOffsetY(0);
-    for (NodePtr& child : node->GetChildren()) {
-      pending.push_back(std::move(child));
-    }
-  }
+  forEachReached(head, [](Node& node) {
+    node.SetId(idOf(node)->ClearId());
+    node.ClearCoord();
+    node.SetOffsetY(0);
+  });
 }
 
 void GraphEncoder::Encode(const NodePtr& parent, const NodePtr& node, LadderJoinArray& joins,
@@ -211,13 +228,8 @@ LadderBlockArea GraphEncoder::Layout(const NodePtr& node, const LadderJoinArray&
       }
       child->SetCoordX(*top.node);
       child->SetCoordY(*top.node, joins, nodes);
-      const shape::AreaInfo& a = top.area.area;
-      double w = std::max(a.W, child->GetCoordX() + child->GetWidth() + 100);
-      double h = a.H;
-      if (child->GetCoordY() + child->GetHeight() + 72 > h) {
-        h = child->GetCoordY() + child->GetHeight() + 112;
-      }
-      LadderBlockArea next(shape::AreaInfo{0, 0, w, h, 1});
+      shape::AreaInfo raised = raisedToHold(top.area.area, *child);
+      LadderBlockArea next(shape::AreaInfo{0, 0, raised.W, raised.H, 1});
       std::vector<NodePtr> grandChildren = child->GetChildren();
       stack.push_back(Frame{std::move(child), std::move(grandChildren), 0, 0, next});
       continue;
@@ -236,24 +248,13 @@ LadderBlockArea GraphEncoder::Layout(const NodePtr& node, const LadderJoinArray&
 
 namespace {
 
-// The area grown to hold every node after head where it stands, by the placement's own margins.
+// The area grown to hold every node after head where it stands.
 shape::AreaInfo holdInPlace(const NodePtr& head, shape::AreaInfo area) {
-  std::unordered_set<const Node*> seen{head.get()};
-  std::vector<NodePtr> pending = head->GetChildren();
-  while (!pending.empty()) {
-    NodePtr node = std::move(pending.back());
-    pending.pop_back();
-    if (!node || !seen.insert(node.get()).second) {
-      continue;
+  forEachReached(head, [&](const Node& node) {
+    if (&node != head.get()) {
+      area = raisedToHold(area, node);
     }
-    area.W = std::max(area.W, node->GetCoordX() + node->GetWidth() + 100);
-    if (node->GetCoordY() + node->GetHeight() + 72 > area.H) {
-      area.H = node->GetCoordY() + node->GetHeight() + 112;
-    }
-    for (NodePtr& child : node->GetChildren()) {
-      pending.push_back(std::move(child));
-    }
-  }
+  });
   return area;
 }
 

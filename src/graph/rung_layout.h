@@ -22,11 +22,12 @@ inline constexpr double kCoilColumn = 760;
 
 // The walks of the layout and of the rung drawing visit a node once for every path that leads
 // to it, which doubles with every parallel section placed in series, and a node's identity holds
-// every node before it. A rung beyond these bounds (only a hand-made file gets there) is not
-// walked along every path: its layout keeps the places its elements have, and its drawing shows
-// each node once, so that one rung can neither hang the service nor fill its memory.
-inline constexpr std::size_t kMaxPathVisits = std::size_t{1} << 14;
-// Path visits times nodes: what numbering the rung costs at most.
+// every node before it. A rung beyond these bounds (some fourteen parallel sections in series,
+// or some 1,400 elements in one series) is not walked along every path: its layout keeps the
+// places its elements have, and its drawing shows each node once, so that one rung can neither
+// hang the service nor fill its memory.
+inline constexpr std::size_t kMaxPathVisits = std::size_t{1} << 16;
+// Path visits times nodes: a bound of the numbering's work and of the identities it builds.
 inline constexpr std::size_t kMaxLayoutWork = std::size_t{1} << 21;
 
 // What walking every path from a head costs: the node visits (head included; any count above

@@ -238,6 +238,25 @@ bool Encoder::beginTop(const TypeDesc& type, Bytes*& message) {
   return true;
 }
 
+platform::Error Encoder::WriteSelfEncodingStart(const TypeDesc& type, uint64_t length) {
+  Bytes* message = nullptr;
+  if (!beginTop(type, message)) {
+    return endTop(false, *message);
+  }
+  wire::PutUint(*message, 0); // the singleton mark
+  wire::PutUint(*message, length);
+  uint64_t count = message->size() + length;
+  if (length >= wire::kMaxMessageBytes || count >= wire::kMaxMessageBytes) {
+    Fail("a value is too long for one message");
+    return endTop(false, *message);
+  }
+  // The message's count covers the bytes still to come.
+  wire::PutUint(out_, count);
+  wire::PutRaw(out_, message->data(), message->size());
+  ReleaseBuffer();
+  return platform::Error();
+}
+
 platform::Error Encoder::endTop(bool ok, Bytes& message) {
   if (ok) {
     wire::PutDelimited(out_, message);

@@ -25,6 +25,9 @@ public:
   // Writes one top-level value: the definitions its type needs, then its message, which
   // writeValue fills after the type id. On failure the stream is put back as it was.
   template <class F> platform::Error WriteTop(const TypeDesc& type, F&& writeValue);
+  // Writes the definitions a top-level self-encoding value of type needs and its message up to
+  // its bytes, which the caller puts right after the output (length of them, exactly).
+  platform::Error WriteSelfEncodingStart(const TypeDesc& type, uint64_t length);
 
   const Bytes& Output() const { return out_; }
   Bytes TakeOutput();

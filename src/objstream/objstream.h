@@ -46,7 +46,8 @@
 //     platform::Error DecodeSelf(std::span<const uint8_t> bytes);   // rebuild from them
 // travels as one byte string holding what EncodeSelf produced, often a nested stream made with a
 // Writer of its own (rungs and labels store themselves so). DecodeSelf gets a view into the
-// reader's input, valid only during the call: copy what must be kept. A field of such a type is
+// reader's input, which stays valid as long as that input does (inside another DecodeSelf, for
+// the rest of that call): copy what must outlive it. A field of such a type is
 // left out when it is zero: when `bool IsZero() const` says so, or, without that member, when the
 // type has a fields() list and all of those fields are zero; any other self-encoding value is
 // always written. A nested stream that holds the next item of a long chain (a rung holds the next
@@ -59,7 +60,8 @@
 //       "*ladder_display.Block");
 //
 // registers a concrete type (a record or a self-encoding type) under its stream name, as a value
-// that std::shared_ptr<GraphicElement> fields may hold (more than one interface may be named).
+// that std::shared_ptr<GraphicElement> fields may hold (more than one interface may be named, or
+// none: the name is then only reserved for the type, as the file format's list of names asks).
 // The registry is process-wide and keeps the order of registration (RegisteredNames). Registering
 // a name again for the same type does nothing but add the interfaces named; registering a name
 // for a second type, or a type under a second name, is a programming error: it is logged and
@@ -147,6 +149,16 @@ public:
     });
   }
 
+  // Starts a top-level value of the self-encoding type T whose bytes, exactly length of them, the
+  // caller appends after Data() once it has taken the stream; nothing more may be written on
+  // this writer. A chain of values each holding the next one's stream (a rung list) is so
+  // written from its end without copying every tail into each stream before it.
+  template <class T> platform::Error WriteSelfEncodingStart(std::size_t length) {
+    static_assert(detail::categoryOf<T>() == detail::Category::SelfEncoding,
+                  "only a self-encoding value can be written in two steps");
+    return encoder_.WriteSelfEncodingStart(detail::descOf<T>(), length);
+  }
+
   // The stream so far.
   const Bytes& Data() const { return encoder_.Output(); }
   // Hands the stream over and starts an empty one (with no types defined).
@@ -179,9 +191,9 @@ private:
 // True for the error a Reader answers at the clean end of its stream.
 bool IsEndOfStream(const platform::Error& error);
 
-// Registers Concrete under name as a value that std::shared_ptr<Interfaces>... may hold.
+// Registers Concrete under name as a value that std::shared_ptr<Interfaces>... may hold; with no
+// interface named, the name is only reserved for the type.
 template <class Concrete, class... Interfaces> void RegisterType(std::string_view name) {
-  static_assert(sizeof...(Interfaces) > 0, "name the interfaces the type is stored as");
   static_assert((std::is_base_of_v<Interfaces, Concrete> && ...),
                 "a registered type must derive from each interface it is registered for");
   static_assert((detail::IsInterfaceType<Interfaces> && ...),

@@ -2,7 +2,9 @@
 // from its head node, its labels and its frame.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,8 @@
 #include "graph/node_build/interfaces.h"
 #include "graph/node_build/txt_node.h"
 #include "graph/widget/widget.h"
+#include "objstream/wire.h"
+#include "platform/error.h"
 
 namespace node_build {
 
@@ -69,6 +73,14 @@ public:
 
   // Graphic.
   int IsDragable() const override { return IsDrag; }
+
+  // The stored form: a nested stream of the number, the comment, the frame, the graph from Head
+  // (LinkData), the labels (TxtData) and, when there is one, the next rung in the same form, so
+  // the whole list from this rung is one value. Reading rebuilds the list from this rung on and
+  // registers every rung, node and label for clicks; a damaged rung ends the list at the rung
+  // before it. The rung must be owned by a shared pointer to be registered.
+  platform::Error EncodeSelf(objstream::Bytes& out) const;
+  platform::Error DecodeSelf(std::span<const uint8_t> bytes);
 
   // The rung's number: 0 for the list's sentinel, 1, 2 ... after it.
   std::int64_t BlockID = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "graph/ladder_display/primitives.h"
 #include "graph/node_build/connect_node.h"
 #include "graph/node_build/edge_info.h"
 #include "graph/node_build/rung_list.h"
@@ -17,17 +18,11 @@ using shape::Point;
 // A mark rectangle: drawn without a pen, outlined 1 unit wide.
 shape::DisplayCmd markRect(Point position, double w, double h, const std::string& fill,
                            const char* opacity, double corner, const std::string& stroke) {
-  shape::RectInfo r;
-  r.Position = position;
-  r.W = w;
-  r.H = h;
-  r.Color = fill;
-  r.Opacity = opacity;
+  shape::DisplayCmd cmd = ladder_display::prim::Rect(position, {w, h}, fill, stroke, opacity, 1);
+  auto& r = std::get<shape::RectInfo>(cmd.Info);
   r.Rx = corner;
   r.Ry = corner;
-  r.StColor = stroke;
-  r.StWidth = 1;
-  return shape::Primitive(std::move(r));
+  return cmd;
 }
 
 // Where an element was last drawn: its area's corner moved by its pen offset.

@@ -52,6 +52,10 @@ public:
   shape::DisplayList DislayFBD() const;
 
   std::weak_ptr<Editable> Cur;
+
+  // A cursor is never stored (a document file keeps only where it stood, as two numbers), so it
+  // lists no stored field; its stream name is only reserved, as the file format's list asks.
+  template <class V> void fields(V&) {}
 };
 
 // The cursor rung's place in the list, for the page: "nil" (not on a real rung), "head",
