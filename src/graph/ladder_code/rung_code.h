@@ -44,7 +44,8 @@ inline constexpr const char* kRungTooLarge = "rung too large to translate";
 
 // One translation of a diagram, across all its rungs: the instance ids handed out so far, so
 // that no two boxes share a statement key (which would lose one box's call), and what the
-// limits still allow.
+// limits still allow. Boxes are told apart by their address, so the rungs translated in one
+// generation must live as long as it does (a document and its export do).
 class Generation {
 public:
   // Draws instance numbers from the process-wide generator.
