@@ -126,14 +126,16 @@ private:
   std::thread thread_;
 };
 
+// Short pauses keep the tests fast. The test boot loader answers at once, so the time-outs for
+// its acknowledgements stay long: a loaded machine must not turn a late answer into a retry.
 FlashTiming quick() {
   FlashTiming t;
   t.attemptPause = 10ms;
   t.resetSettle = 50ms;
-  t.resetTimeout = 300ms;
-  t.beginTimeout = 300ms;
-  t.infoTimeout = 300ms;
-  t.pageTimeout = 300ms;
+  t.resetTimeout = 5s;
+  t.beginTimeout = 5s;
+  t.infoTimeout = 5s;
+  t.pageTimeout = 5s;
   return t;
 }
 
@@ -217,6 +219,9 @@ TEST_F(Flash, AWrongAcknowledgementStartsOverWithTheReset) {
 TEST_F(Flash, FailuresAfterEveryAttempt) {
   FlashTiming t = quick();
   t.attempts = 2;
+  // Waited out once each below, where the boot loader has fallen silent.
+  t.beginTimeout = 2s;
+  t.pageTimeout = 2s;
   firmware(2000);
   {
     // The boot loader falls silent in the middle of the pages.

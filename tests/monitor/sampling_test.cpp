@@ -12,17 +12,24 @@
 #include "support/debug_plc.h"
 #include "support/fake_ws.h"
 #include "support/plc_line.h"
+#include "support/thread_state.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using monitor::MonitorTiming;
 
-MonitorTiming quick() {
+// The test PLC answers at once, so a long read time-out costs nothing and keeps a loaded machine
+// from ending a run by mistake; only the test of silence waits one out, a short one.
+MonitorTiming answered() {
+  MonitorTiming t;
+  t.readTimeout = 10s;
+  return t;
+}
+
+MonitorTiming silence() {
   MonitorTiming t;
   t.readTimeout = 300ms;
-  t.stopWait = 200ms;
-  t.retryPause = 100ms;
   return t;
 }
 
@@ -79,16 +86,17 @@ protected:
   }
 
   // Runs startDebug on a thread until `rows` rows arrived (or the run ended), then stops it.
-  platform::Error runFor(const std::string& path, std::size_t rows, std::string* out = nullptr) {
+  platform::Error runFor(const std::string& path, std::size_t rows, std::string* out = nullptr,
+                         const MonitorTiming& timing = answered()) {
     std::atomic<bool> stop{false};
     platform::Error result;
     std::atomic<bool> ended{false};
     testing::internal::CaptureStdout();
     std::thread run([&] {
-      result = monitor::startDebug(stop, path, ws_, folder().path(), quick());
+      result = monitor::startDebug(stop, path, ws_, folder().path(), timing);
       ended = true;
     });
-    auto deadline = std::chrono::steady_clock::now() + 10s;
+    auto deadline = std::chrono::steady_clock::now() + 20s;
     while (!ended && ws_.written().size() < rows && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(1ms);
     }
@@ -165,7 +173,7 @@ TEST_F(Sampling, SilenceEndsTheRunQuietlyAndWritesNothing) {
   plc_.silent = true;
   std::string path = monitorFile({{"var_int16", "INT16"}});
   auto start = std::chrono::steady_clock::now();
-  platform::Error err = runFor(path, 1000);
+  platform::Error err = runFor(path, 1000, nullptr, silence());
   EXPECT_FALSE(err) << err.Message();
   EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms);
   EXPECT_TRUE(ws_.written().empty());
@@ -200,16 +208,26 @@ TEST_F(Sampling, DecodingFailuresEndTheRunBeforeAnyRow) {
 
 TEST_F(Sampling, NoVariablesMeansEmptyRowsPacedAndNoTraffic) {
   std::string path = monitorFile({{"absent_a", "INT8"}, {"absent_b", "FLOAT64"}});
+  const MonitorTiming timing = answered();
   std::atomic<bool> stop{false};
   testing::internal::CaptureStdout();
-  std::thread run([&] { (void)monitor::startDebug(stop, path, ws_, folder().path(), quick()); });
-  std::this_thread::sleep_for(300ms);
+  auto begin = std::chrono::steady_clock::now();
+  std::thread run([&] { (void)monitor::startDebug(stop, path, ws_, folder().path(), timing); });
+  // A few rows, over a time in which a loop without its pause would send thousands.
+  auto deadline = begin + 20s;
+  while ((ws_.written().size() < 10 || std::chrono::steady_clock::now() - begin < 300ms) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(1ms);
+  }
   stop = true;
   run.join();
+  auto took = std::chrono::steady_clock::now() - begin;
   testing::internal::GetCapturedStdout();
   std::vector<std::string> rows = ws_.written();
-  ASSERT_FALSE(rows.empty());
-  EXPECT_LE(rows.size(), 40u) << "a cycle with nothing sampled pauses";
+  ASSERT_GE(rows.size(), 10u);
+  // Each row is followed by its pause, however slowly the machine runs.
+  EXPECT_LE(rows.size(), static_cast<std::size_t>(took / timing.idlePause) + 1)
+      << "a cycle with nothing sampled pauses";
   for (const auto& row : rows) {
     EXPECT_TRUE(std::regex_match(row, std::regex(R"(monr[-0-9]{10} [:.0-9]{15}\t)"))) << row;
   }
@@ -218,22 +236,32 @@ TEST_F(Sampling, NoVariablesMeansEmptyRowsPacedAndNoTraffic) {
 
 TEST_F(Sampling, StopWhileWaitingStillSendsTheRowSoFar) {
   std::string path = monitorFile({{"var_int16", "INT16"}, {"var_int8", "INT8"}});
-  plc_.delayMs = 150;
+  plc_.hold();
   std::atomic<bool> stop{false};
+  std::atomic<int> runner{0};
   platform::Error err;
   testing::internal::CaptureStdout();
-  std::thread run([&] { err = monitor::startDebug(stop, path, ws_, folder().path(), quick()); });
-  // Stop while the first answer is awaited: that read still completes, the second request
-  // still goes out, and its answer is not waited for.
-  std::this_thread::sleep_for(50ms);
+  std::thread run([&] {
+    runner = testsupport::currentThreadId();
+    err = monitor::startDebug(stop, path, ws_, folder().path(), answered());
+  });
+  // Stop while the first answer is awaited, the run blocked in its read: that read still
+  // completes, the second request still goes out, and its answer is not waited for.
+  bool waiting = plc_.requestsExceed(0, 20s);
+  while (waiting && runner == 0) {
+    std::this_thread::yield();
+  }
+  waiting = waiting && testsupport::waitUntilSleeping(runner, 20s);
   stop = true;
+  plc_.release();
   run.join();
   testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(waiting) << "the run never waited for its first answer";
   EXPECT_FALSE(err) << err.Message();
   std::vector<std::string> rows = ws_.written();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rowValues(rows[0]), std::vector<std::string>{"42"}) << rows[0];
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(plc_.requestsExceed(1, 20s));
   EXPECT_EQ(plc_.requests(),
             (std::vector<std::string>{hexUpper(addr("var_int16")), hexUpper(addr("var_int8"))}));
 }
@@ -269,8 +297,8 @@ TEST_F(Sampling, LogLinesAreRelayedInOrder) {
   std::atomic<bool> stop{false};
   platform::Error err;
   testing::internal::CaptureStdout();
-  std::thread run([&] { err = monitor::getLogs(stop, ws_, quick()); });
-  std::string last = ws_.waitFor([](const std::string& m) { return m == "lgdrafter"; }, 5s);
+  std::thread run([&] { err = monitor::getLogs(stop, ws_, answered()); });
+  std::string last = ws_.waitFor([](const std::string& m) { return m == "lgdrafter"; }, 20s);
   stop = true;
   run.join();
   testing::internal::GetCapturedStdout();

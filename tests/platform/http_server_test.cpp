@@ -191,14 +191,25 @@ TEST(HttpServer, AnswersNotFoundWithoutACatchAll) {
 
 TEST(HttpServer, RefusesUpgradesByTheRule) {
   std::mutex lock;
+  std::condition_variable added;
   std::vector<std::string> reasons;
   TestServer server;
   server.Handle("/ws", [&](platform::HttpRequest& r) {
     auto upgraded = r.Upgrade();
     std::lock_guard<std::mutex> hold(lock);
     reasons.push_back(upgraded ? "accepted" : upgraded.GetError().Message());
+    added.notify_all();
   });
   server.Start();
+  // The refusal reaches the client before its handler records the reason, so the handler of the
+  // next request could record first: each reason is awaited before the next request goes out.
+  auto reasonOfRequest = [&](std::size_t index) {
+    std::unique_lock<std::mutex> hold(lock);
+    if (!added.wait_for(hold, kWait, [&] { return reasons.size() > index; })) {
+      return std::string("no reason recorded");
+    }
+    return reasons[index];
+  };
   const std::vector<std::pair<std::string, std::string>> upgrade = {
       {"Connection", "Upgrade"},
       {"Upgrade", "websocket"},
@@ -211,16 +222,21 @@ TEST(HttpServer, RefusesUpgradesByTheRule) {
   EXPECT_EQ(request(server.Port(), http::verb::get, "/ws", with({{"Sec-WebSocket-Version", "13"}}))
                 .result_int(),
             403u);
+  EXPECT_EQ(reasonOfRequest(0), "request has no Origin header");
   EXPECT_EQ(request(server.Port(), http::verb::get, "/ws",
                     with({{"Sec-WebSocket-Version", "13"}, {"Origin", "http://page.test:8081"}}))
                 .result_int(),
             403u);
+  EXPECT_EQ(reasonOfRequest(1), "request origin \"http://page.test:8081\" is not allowed");
   EXPECT_EQ(request(server.Port(), http::verb::get, "/ws", {{"Origin", kOrigin}}).result_int(),
             400u);
+  EXPECT_EQ(reasonOfRequest(2), "not a WebSocket upgrade request");
   EXPECT_EQ(request(server.Port(), http::verb::get, "/ws",
                     with({{"Sec-WebSocket-Version", "12"}, {"Origin", kOrigin}}))
                 .result_int(),
             426u);
+  std::string handshake = reasonOfRequest(3);
+  EXPECT_NE(handshake.find("WebSocket handshake failed"), std::string::npos) << handshake;
   net::io_context ioc;
   Client ws(ioc);
   EXPECT_FALSE(openClient(ws, server.Port(), "/ws", kOrigin));
@@ -229,13 +245,9 @@ TEST(HttpServer, RefusesUpgradesByTheRule) {
   beast::error_code ec;
   ws.read(rest, ec);
   EXPECT_TRUE(ec);
+  EXPECT_EQ(reasonOfRequest(4), "accepted");
   std::lock_guard<std::mutex> hold(lock);
-  ASSERT_EQ(reasons.size(), 5u);
-  EXPECT_EQ(reasons[0], "request has no Origin header");
-  EXPECT_EQ(reasons[1], "request origin \"http://page.test:8081\" is not allowed");
-  EXPECT_EQ(reasons[2], "not a WebSocket upgrade request");
-  EXPECT_NE(reasons[3].find("WebSocket handshake failed"), std::string::npos) << reasons[3];
-  EXPECT_EQ(reasons[4], "accepted");
+  EXPECT_EQ(reasons.size(), 5u);
 }
 
 TEST(HttpServer, ListenReportsTheAddressAndTheFailure) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <map>
@@ -19,7 +21,11 @@ class DebugPlc {
 public:
   explicit DebugPlc(const Pty& pty) : pty_(pty), thread_([this] { run(); }) {}
   ~DebugPlc() {
-    stop_ = true;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      stop_ = true;
+    }
+    released_.notify_all();
     thread_.join();
   }
 
@@ -40,10 +46,26 @@ public:
     std::lock_guard<std::mutex> hold(lock_);
     return requests_;
   }
+  // Keep every answer back (requests are still recorded) until release(): a test can then act
+  // while the code under test is known to be waiting for an answer.
+  void hold() {
+    std::lock_guard<std::mutex> hold(lock_);
+    held_ = true;
+  }
+  void release() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      held_ = false;
+    }
+    released_.notify_all();
+  }
+  // Waits until more than `count` requests have arrived; false when the time ran out first.
+  bool requestsExceed(std::size_t count, std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> hold(lock_);
+    return arrived_.wait_for(hold, timeout, [&] { return requests_.size() > count; });
+  }
   // Stop answering (requests are still recorded).
   std::atomic<bool> silent{false};
-  // Answer each request only after this many milliseconds.
-  std::atomic<int> delayMs{0};
 
 private:
   static std::string frame(const std::string& data) {
@@ -59,6 +81,7 @@ private:
   std::string answer(const std::string& request) {
     std::lock_guard<std::mutex> hold(lock_);
     requests_.push_back(request);
+    arrived_.notify_all();
     if (!raw_.empty()) {
       std::string a = raw_.front();
       raw_.pop_front();
@@ -96,8 +119,9 @@ private:
         continue;
       }
       std::string a = answer(request);
-      if (delayMs > 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs.load()));
+      {
+        std::unique_lock<std::mutex> hold(lock_);
+        released_.wait(hold, [&] { return !held_ || stop_; });
       }
       if (!silent) {
         pty_.send(a);
@@ -108,6 +132,9 @@ private:
   const Pty& pty_;
   std::atomic<bool> stop_{false};
   std::mutex lock_;
+  std::condition_variable arrived_;
+  std::condition_variable released_;
+  bool held_ = false;
   std::map<std::uint64_t, std::uint32_t> words_;
   std::deque<std::string> raw_;
   std::deque<std::string> logs_;

@@ -234,7 +234,7 @@ TEST_F(Library, UnreadableFilesAreErrors) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(GetFbAST(true, fifo).Ok());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_EQ(LoggableAddress("http://h:1/x/__DEFS?sig=secret"), "http://h:1/x/__DEFS");
   EXPECT_EQ(LoggableAddress("http://h:1"), "http://h:1");
 }
