@@ -30,7 +30,7 @@ def test_unrouted_paths_answer_200_with_an_empty_body_for_any_method(service):
     ("/x//y?q=1&r=2", "/x/y?q=1&r=2"),
     ("/a%20b//c", "/a%20b/c"),
     ("/%2E/ws", "/ws"),
-    ("/ladder-diagram/0&/home/u//a.graph&new", "/ladder-diagram/0&/home/u/a.graph&new"),
+    ("/ladder-diagram/0&/docs/p//a.graph&new", "/ladder-diagram/0&/docs/p/a.graph&new"),
     ("/ladder-diagram/./0&/a.graph&old", "/ladder-diagram/0&/a.graph&old"),
 ])
 def test_unclean_paths_are_redirected_to_their_clean_form(service, path, location):
@@ -40,7 +40,7 @@ def test_unclean_paths_are_redirected_to_their_clean_form(service, path, locatio
 
 
 def test_unclean_window_path_is_redirected_instead_of_upgraded(service):
-    resp = service.http("GET", "/ladder-diagram/0&/home/u//a.graph&new", headers={
+    resp = service.http("GET", "/ladder-diagram/0&/docs/p//a.graph&new", headers={
         "Connection": "Upgrade",
         "Upgrade": "websocket",
         "Sec-WebSocket-Version": "13",
@@ -48,7 +48,7 @@ def test_unclean_window_path_is_redirected_instead_of_upgraded(service):
         "Origin": ALLOWED_ORIGIN,
     })
     assert resp.status == 301
-    assert resp.header("Location") == "/ladder-diagram/0&/home/u/a.graph&new"
+    assert resp.header("Location") == "/ladder-diagram/0&/docs/p/a.graph&new"
     # The window handler never ran: no window name was printed.
     assert service.http("GET", "/").status == 200
     assert service.stdout.lines() == []

@@ -29,8 +29,8 @@ TEST(CleanPath, GivesTheCleanFormOfEveryPath) {
       {"/../../x", "/x"},
       {"/.../x", "/.../x"},
       {"/..a/.b", "/..a/.b"},
-      {"/ladder-diagram/0&/home/u/a.graph&new", "/ladder-diagram/0&/home/u/a.graph&new"},
-      {"/ladder-diagram/0&/home/u//a.graph&new", "/ladder-diagram/0&/home/u/a.graph&new"},
+      {"/ladder-diagram/0&/docs/p/a.graph&new", "/ladder-diagram/0&/docs/p/a.graph&new"},
+      {"/ladder-diagram/0&/docs/p//a.graph&new", "/ladder-diagram/0&/docs/p/a.graph&new"},
       {"/ladder-diagram/0&C:\\p\\a.graph&old", "/ladder-diagram/0&C:\\p\\a.graph&old"},
   };
   for (const auto& [path, clean] : cases) {

@@ -45,12 +45,12 @@ protected:
 };
 
 TEST_F(ServiceTempDirTest, IsTheHashpathTempFolderInTheHome) {
-  ScopedEnv home("HOME", "/home/someone");
+  ScopedEnv home("HOME", "/users/someone");
   setHashpath("abc123");
-  EXPECT_EQ(platform::ServiceTempDir(), "/home/someone/abc123/Temp");
+  EXPECT_EQ(platform::ServiceTempDir(), "/users/someone/abc123/Temp");
   // An empty hashpath leaves two slashes, which the file system reads as one.
   setHashpath("");
-  EXPECT_EQ(platform::ServiceTempDir(), "/home/someone//Temp");
+  EXPECT_EQ(platform::ServiceTempDir(), "/users/someone//Temp");
 }
 
 TEST_F(ServiceTempDirTest, FollowsTheOptionsOfTheRun) {
