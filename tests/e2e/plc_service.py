@@ -222,6 +222,27 @@ class Service:
     def alive(self):
         return self.process is not None and self.process.poll() is None
 
+    def wait_threads_asleep(self, timeout=10.0):
+        """Waits until every thread of the service is asleep at one moment (in a read, a wait or
+        a pause). Once the service is known to have sent a request, it is then waiting for the
+        answer rather than still on its way to the read."""
+        tasks = "/proc/%d/task" % self.process.pid
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            states = []
+            for tid in os.listdir(tasks):
+                try:
+                    with open(os.path.join(tasks, tid, "stat")) as f:
+                        stat = f.read()
+                except OSError:
+                    continue  # the thread has just ended
+                # The state follows the command name, which is in parentheses.
+                states.append(stat[stat.rindex(")") + 2])
+            if all(state == "S" for state in states):
+                return
+            time.sleep(0.005)
+        raise AssertionError("the service's threads never all slept within %.0f s" % timeout)
+
     def url(self, path):
         return f"http://127.0.0.1:{self.port}{path}"
 

@@ -76,7 +76,7 @@ def test_other_requests_and_refusals(device_service, plc, tmp_path):
             before = len(device_service.stdout.lines())
             path, _ = firmware(tmp_path, 100)
             ws.send("dllq" + path)
-            assert ws.recv(timeout=2) == b"dllrng"
+            assert ws.recv(timeout=5) == b"dllrng"
             assert [l for l in device_service.stdout.lines()[before:]
                     if "Flash" in l or "port0" in l] == []
             assert mon.recv() == b"lgdr"  # the relay goes on

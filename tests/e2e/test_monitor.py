@@ -160,7 +160,13 @@ def test_stop_while_the_plc_is_silent_is_answered(device_service, plc, firmware,
     with device_service.ws("/monitor") as ws:
         ws.send("strq" + path)
         assert ws.recv() == b"strr"
-        time.sleep(0.3)
+        # Stop once the run waits for its first answer, which its read awaits far longer than
+        # the stop's wait.
+        deadline = time.monotonic() + 10
+        while not plc.memory_requests():
+            assert time.monotonic() < deadline, "the run never asked the PLC"
+            time.sleep(0.01)
+        device_service.wait_threads_asleep()
         ws.send("stpq")
         # The run is still waiting out its read: the stop frees the tag and says so.
         assert ws.recv(timeout=4) == b"stpr"
@@ -204,8 +210,11 @@ def test_closing_the_page_frees_the_port(device_service, plc, firmware, tmp_path
         assert ws.recv(timeout=5) == b"strr"
         # The first run may still hold the line for a moment; rows come once it is gone.
         recv_rows(ws, 2)
+        # The run that lost its page printed the line too if its flag, not its failed write,
+        # ended it; the one to wait for is the second run's.
+        mark = len(device_service.stdout.lines())
         ws.send("stpq")
-        device_service.stdout.wait_for("Monitor done!", timeout=15)
-    # The run that lost its page wrote nothing; the second one wrote the outputs.
+        device_service.stdout.wait_for("Monitor done!", timeout=15, start=mark)
+    # The second run wrote the outputs.
     assert os.path.exists(os.path.join(device_service.temp_dir, "v_int8.csv"))
     assert device_service.alive()

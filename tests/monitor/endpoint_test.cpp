@@ -9,6 +9,7 @@
 #include "support/debug_plc.h"
 #include "support/fake_ws.h"
 #include "support/plc_line.h"
+#include "support/thread_state.h"
 
 namespace {
 
@@ -178,6 +179,7 @@ TEST_F(MonitorEndpoint, StopsOfTasksStillReadingAreAnswered) {
   start(timing);
   ws_->push("strq" + folder().file("watch.yaml"));
   ASSERT_TRUE(plc_.requestsExceed(0, kPatience)) << "the task never asked the PLC";
+  ASSERT_TRUE(testsupport::waitUntilOtherThreadsSleep(kPatience)) << "the task is not reading";
   ws_->push("stpq");
   ASSERT_TRUE(repliesReach(2));
   EXPECT_EQ(replies(), (std::vector<std::string>{"strr", "stpr"}));
@@ -187,6 +189,7 @@ TEST_F(MonitorEndpoint, StopsOfTasksStillReadingAreAnswered) {
   std::size_t asked = plc_.requests().size();
   ws_->push("lgsq");
   ASSERT_TRUE(plc_.requestsExceed(asked, kPatience)) << "the log task never asked the PLC";
+  ASSERT_TRUE(testsupport::waitUntilOtherThreadsSleep(kPatience)) << "the task is not reading";
   ws_->push("lgeq");
   ASSERT_TRUE(repliesReach(4));
   EXPECT_EQ(replies(), (std::vector<std::string>{"strr", "stpr", "lgsr", "lger"}));
@@ -239,6 +242,7 @@ TEST_F(MonitorEndpoint, APageThatGoesAwayFreesThePortAtOnce) {
   // From the next request on, the task waits for an answer that comes only after the page left.
   plc_.hold();
   ASSERT_TRUE(plc_.requestsExceed(plc_.requests().size(), kPatience));
+  ASSERT_TRUE(testsupport::waitUntilOtherThreadsSleep(kPatience)) << "the task is not reading";
   ws_->hangUp();
   serving_.join();
   serving_ = std::thread([] {});

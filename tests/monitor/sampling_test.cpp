@@ -238,20 +238,12 @@ TEST_F(Sampling, StopWhileWaitingStillSendsTheRowSoFar) {
   std::string path = monitorFile({{"var_int16", "INT16"}, {"var_int8", "INT8"}});
   plc_.hold();
   std::atomic<bool> stop{false};
-  std::atomic<int> runner{0};
   platform::Error err;
   testing::internal::CaptureStdout();
-  std::thread run([&] {
-    runner = testsupport::currentThreadId();
-    err = monitor::startDebug(stop, path, ws_, folder().path(), answered());
-  });
+  std::thread run([&] { err = monitor::startDebug(stop, path, ws_, folder().path(), answered()); });
   // Stop while the first answer is awaited, the run blocked in its read: that read still
   // completes, the second request still goes out, and its answer is not waited for.
-  bool waiting = plc_.requestsExceed(0, 20s);
-  while (waiting && runner == 0) {
-    std::this_thread::yield();
-  }
-  waiting = waiting && testsupport::waitUntilSleeping(runner, 20s);
+  bool waiting = plc_.requestsExceed(0, 20s) && testsupport::waitUntilOtherThreadsSleep(20s);
   stop = true;
   plc_.release();
   run.join();
