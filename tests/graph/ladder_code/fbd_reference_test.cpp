@@ -16,21 +16,11 @@ using namespace storedtest;
 using ladder_code::VarList;
 namespace saveload = node_build::saveload;
 
-class FbdReference : public ::testing::Test {
-protected:
-  void SetUp() override {
-    graph::RegisterStreamTypes();
-    saveload::Reset();
-    saveload::ListenerChanName = topic;
-  }
-  void TearDown() override {
-    event::EventRegistry().UnRegister(topic, "", nullptr);
-    saveload::Reset();
-  }
-  const std::string topic = "/ladder-diagram/1&two-blocks.graph&export";
-};
-
-TEST_F(FbdReference, TwoBlocks) {
+// Read as the export reads a document: into nodes that belong to no window, registered under
+// the empty topic, which is withdrawn afterwards.
+TEST(FbdReference, TwoBlocks) {
+  graph::RegisterStreamTypes();
+  saveload::Reset();
   const json description = ReadJson(DocumentPath("fbd-two-blocks.json"));
   const objstream::Bytes file = ReadBytes(DocumentPath("fbd-two-blocks.graph"));
   objstream::Reader r(file);
@@ -80,6 +70,8 @@ TEST_F(FbdReference, TwoBlocks) {
                   }));
   EXPECT_EQ(order.ExcuteList, (std::vector<GraphicNodePtr>{rebuilt->At(1), rebuilt->At(2)}));
   EXPECT_TRUE(order.Latches.empty());
+  event::EventRegistry().UnRegister("", "", nullptr);
+  saveload::Reset();
 }
 
 } // namespace
