@@ -39,6 +39,21 @@ std::string withoutMarkers(const std::string& text) {
 
 } // namespace
 
+CodeList::CodeList(const CodeList& other)
+    : statements_(other.statements_), nextOrder_(other.nextOrder_), texts_(other.texts_),
+      ids_(other.ids_), size_(other.size_) {
+  for (auto& [key, s] : statements_) {
+    order_.emplace(s.order, &s);
+  }
+}
+
+CodeList& CodeList::operator=(const CodeList& other) {
+  if (this != &other) {
+    *this = CodeList(other);
+  }
+  return *this;
+}
+
 TokenId CodeList::Intern(std::string_view text) {
   auto [it, inserted] = ids_.try_emplace(std::string(text), static_cast<TokenId>(texts_.size()));
   if (inserted) {

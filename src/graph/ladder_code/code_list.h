@@ -25,6 +25,14 @@ using TokenId = std::uint32_t;
 
 class CodeList {
 public:
+  CodeList() = default;
+  // The print order points at the statements themselves: a copy gets an order of its own, and
+  // a move takes the statements along where they are.
+  CodeList(const CodeList& other);
+  CodeList& operator=(const CodeList& other);
+  CodeList(CodeList&&) = default;
+  CodeList& operator=(CodeList&&) = default;
+
   // The statement keys in print order: a block call's instance key (ending "__INST"), a coil's
   // label, or a rung end's last token followed by "NOTCOIL".
   std::vector<std::string> Keys() const;

@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "graph/ladder_FB/library.h"
+#include "graph/ladder_code/box_call.h"
+#include "graph/ladder_code/label_lookup.h"
 #include "graph/node_build/graphic_node.h"
 
 namespace ladder_code {
@@ -32,67 +34,8 @@ bool isCoilKind(std::string_view k) {
   return k == "COIL" || k == "COILS" || k == "COILR";
 }
 
-bool isMember(std::string_view k) {
-  return k == "Method" || k == "Action";
-}
-
 bool connected(const std::string& at) {
   return !at.empty() && at != "???";
-}
-
-// The first "."-separated part, and the last (the whole text when it has no ".").
-std::string firstPart(const std::string& s) {
-  return s.substr(0, s.find('.'));
-}
-
-std::string lastPart(const std::string& s) {
-  const std::size_t dot = s.rfind('.');
-  return dot == std::string::npos ? s : s.substr(dot + 1);
-}
-
-// The variable a box's enable output is read from: the instance's own ENO for blocks and
-// classes, a variable the call binds ENO to for functions (one per function of the unit) and
-// for methods and actions (one per instance and member). A method or action box always names
-// its owner and member as "OWNER.MEMBER"; without a "." the whole type stands for the member.
-std::string enableOutput(const std::string& kind, const std::string& name,
-                         const std::string& blockType) {
-  if (kind == "Function") {
-    return blockType + "__ENO";
-  }
-  if (isMember(kind)) {
-    return firstPart(name) + "__" + lastPart(blockType) + "__ENO";
-  }
-  return name + ".ENO";
-}
-
-void appendParam(std::string& out, const VarDef& pin, const char* op) {
-  if (!connected(pin.Var.At)) {
-    return;
-  }
-  // A parameter counts as the first while nothing but the opening is written.
-  if (out != "( ") {
-    out += ", ";
-  }
-  out += pin.Var.Name + op + pin.Var.At;
-}
-
-void appendParams(std::string& out, const std::vector<VarDef>& pins, const char* op) {
-  for (const VarDef& pin : pins) {
-    appendParam(out, pin, op);
-  }
-}
-
-// GetInvokeParamStr with one more output after the box's own: the enable-output binding.
-std::string invokeParams(const std::vector<VarDef>& inputs, const std::vector<VarDef>& outputs,
-                         const std::vector<VarDef>& inOuts, const VarDef* extraOutput) {
-  std::string out = "( ";
-  appendParams(out, inputs, " := ");
-  appendParams(out, inOuts, " := ");
-  appendParams(out, outputs, " => ");
-  if (extraOutput != nullptr) {
-    appendParam(out, *extraOutput, " => ");
-  }
-  return out + " ); ";
 }
 
 std::string unitName(const ast::ExprAST& node) {
@@ -163,13 +106,8 @@ class Walk {
 public:
   Walk(node_build::BlockNode& rung, std::vector<FBImport>& imports, std::vector<VarList>& vars,
        CodeList& code, Generation& generation)
-      : rung_(rung), imports_(imports), vars_(vars), code_(code), gen_(generation),
-        varNames_(vars) {
-    for (const node_build::TxtNodePtr& t : rung_.TxtList) {
-      if (t) {
-        exactLabels_.try_emplace(t->Item.TextId, &t->Item.Text);
-      }
-    }
+      : rung_(rung), imports_(imports), vars_(vars), code_(code), gen_(generation), varNames_(vars),
+        labels_(rung_.TxtList) {
     and_ = code_.Intern("AND");
     blank_ = code_.Intern("");
     true_ = code_.Intern("TRUE");
@@ -194,7 +132,6 @@ private:
     return static_cast<Path>(cells_.size() - 1);
   }
   std::vector<TokenId> tokens(Path path);
-  const std::string& label(const std::string& id);
 
   Path step(GraphicNode& node, const std::string& kind, Path path);
   Path stepBox(GraphicNode& node, const std::string& kind, FBBox& box, Path path);
@@ -215,8 +152,7 @@ private:
   std::vector<Cell> cells_;
   VarNames varNames_;
   std::unordered_set<std::string> askedLibrary_;
-  std::unordered_map<std::string, const std::string*> exactLabels_;
-  std::unordered_map<std::string, std::string> otherLabels_;
+  LabelLookup labels_;
   TokenId and_, blank_, true_, open_, close_, notCoil_;
   std::size_t codeSize_;
   bool overLimit_ = false;
@@ -231,17 +167,6 @@ std::vector<TokenId> Walk::tokens(Path path) {
     overLimit_ = true;
   }
   return {out.rbegin(), out.rend()};
-}
-
-const std::string& Walk::label(const std::string& id) {
-  if (auto it = exactLabels_.find(id); it != exactLabels_.end() && !id.empty()) {
-    return *it->second;
-  }
-  auto it = otherLabels_.find(id);
-  if (it == otherLabels_.end()) {
-    it = otherLabels_.emplace(id, getTxtbyID(id, rung_.TxtList)).first;
-  }
-  return it->second;
 }
 
 bool Walk::withinLimits() {
@@ -291,7 +216,7 @@ Walk::Path Walk::step(GraphicNode& node, const std::string& kind, Path path) {
   if (!node.Item || isBranchKind(kind)) {
     return path;
   }
-  const std::string& name = label(node.Item->GetLadderTextId());
+  const std::string& name = labels_(node.Item->GetLadderTextId());
   const TokenId token =
       kind == "LDN" || kind == "ORN" ? code_.Intern("NOT " + name) : code_.Intern(name);
   // Nothing before the element on its path (the left rail, or only wire pieces): no "AND".
@@ -302,10 +227,10 @@ Walk::Path Walk::step(GraphicNode& node, const std::string& kind, Path path) {
 }
 
 Walk::Path Walk::stepBox(GraphicNode& node, const std::string& kind, FBBox& box, Path path) {
-  const std::string name = label(box.GetLadderTextId());
+  const std::string name = labels_(box.GetLadderTextId());
   addVarList(name, kind, box);
   addImportDef(kind, box.FBType);
-  const std::string enable = enableOutput(kind, name, box.FBType);
+  const std::string enable = EnableOutputName(kind, name, box.FBType);
   const std::string call = addFBCall(box, path, kind, name, enable);
   code_.FileCall(gen_.InstanceId(box, enable), call);
   // What comes after a box is powered by its enable output alone.
@@ -330,23 +255,16 @@ std::string Walk::addFBCall(FBBox& box, Path path, const std::string& kind, cons
   if (!box.Input.empty() && box.Input.front().Var.Name == "EN") {
     box.Input.front().Var.At = expr;
   }
-  std::string call;
-  if (kind == "FB" || kind == "Class") {
-    call = name + invokeParams(box.Input, box.Output, box.Inout_In, nullptr);
-  } else {
-    const VarDef binding{"", ast::ExprVariableDeclareAST("ENO", "BOOL", enable)};
-    const std::string params = invokeParams(box.Input, box.Output, box.Inout_In, &binding);
-    if (isMember(kind)) {
-      call = name + "." + lastPart(box.FBType) + params;
-    } else {
-      // A result nobody reads ("???") is not assigned: "??? :=" is no statement.
-      std::string result;
-      if (box.Ret && box.Ret->Id != ladder_display::kVoidResult && connected(box.Ret->Var.At)) {
-        result = box.Ret->Var.At + " := ";
-      }
-      call = result + "__temp__" + box.FBType + params;
+  // A function is called through its wrapper. A result nobody reads ("???") is not assigned:
+  // "??? :=" is no statement.
+  std::string functionHead;
+  if (kind == "Function") {
+    if (box.Ret && box.Ret->Id != ladder_display::kVoidResult && connected(box.Ret->Var.At)) {
+      functionHead = box.Ret->Var.At + " := ";
     }
+    functionHead += "__temp__" + box.FBType;
   }
+  const std::string call = BoxCall(kind, name, box, enable, functionHead);
   if (!gen_.Work(call.size())) {
     overLimit_ = true;
   }
@@ -360,33 +278,18 @@ void Walk::addVar(std::string varId, std::string name, std::string type) {
 }
 
 void Walk::addVarList(const std::string& label, const std::string& kind, const FBBox& box) {
-  const bool function = kind == "Function";
-  // Every call of a function binds its enable output to one variable of the unit, whatever the
-  // box's label.
-  const std::string name = function ? box.FBType + "__ENO" : label;
-  if (name == "!!!") {
-    return;
-  }
-  if (function) {
-    if (!varNames_.contains(name)) {
-      addVar(name + "eno", name, "BOOL");
-    }
-    return;
-  }
-  if (!varNames_.contains(name)) {
-    addVar(name, name, "__temp__" + (isMember(kind) ? firstPart(box.FBType) : box.FBType));
-  }
-  if (isMember(kind)) {
-    const std::string eno = enableOutput(kind, name, box.FBType);
-    if (!varNames_.contains(eno)) {
-      addVar(name + "eno", eno, "BOOL");
-    }
-  }
+  // An instance is declared with its wrapper's type.
+  AddBoxVariables(
+      kind, label, box, "__temp__",
+      [&](const std::string& name) { return varNames_.contains(name); },
+      [&](std::string varId, std::string name, std::string type) {
+        addVar(std::move(varId), std::move(name), std::move(type));
+      });
 }
 
 void Walk::addImportDef(const std::string& kind, const std::string& blockType) {
   // A method or action is imported with its owner.
-  const std::string libraryName = isMember(kind) ? firstPart(blockType) : blockType;
+  const std::string libraryName = IsMemberKind(kind) ? FirstPart(blockType) : blockType;
   if (!askedLibrary_.insert(kind + '\n' + libraryName).second) {
     return;
   }
@@ -537,7 +440,7 @@ std::string getTxtbyID(const std::string& id, const std::vector<node_build::TxtN
 
 std::string GetInvokeParamStr(const std::vector<VarDef>& inputs, const std::vector<VarDef>& outputs,
                               const std::vector<VarDef>& inOuts) {
-  return invokeParams(inputs, outputs, inOuts, nullptr);
+  return InvokeParams(inputs, outputs, inOuts, nullptr);
 }
 
 } // namespace ladder_code

@@ -89,4 +89,35 @@ TEST(CodeList, LabelsThatReadLikeOtherKeys) {
                          "\n  ( x )  ;");
 }
 
+// A unit keeps one list per rung or block; lists copied, and moved as that list grows, print
+// what they held, each on its own after the one it came from is gone.
+TEST(CodeList, CopiesAndGrowingListsKeepTheirStatements) {
+  std::vector<CodeList> unit;
+  for (int i = 0; i < 40; ++i) {
+    CodeList code;
+    const std::string n = std::to_string(i);
+    makeCodeMap({"B" + n + "(  ); ", "B" + n + ".ENO", "B" + n + ".ENO_id_1", "__FB_CALL__"}, code);
+    makeCodeMap({" (", "a" + n, "AND", "y", "COIL", ") "}, code);
+    unit.push_back(code);
+  }
+  std::string expected, printed;
+  for (int i = 0; i < 40; ++i) {
+    const std::string n = std::to_string(i);
+    expected += "\n  B" + n + "(  );   \n  y  :=  ( a" + n + " ) ;";
+    printed += print(unit[std::size_t(i)]);
+  }
+  EXPECT_EQ(printed, expected);
+
+  CodeList copy;
+  {
+    CodeList original = unit[3];
+    copy = original;
+    makeCodeMap({" (", "b", "AND", "y", "COIL", ") "}, original);
+  }
+  EXPECT_EQ(print(copy), "\n  B3(  );   \n  y  :=  ( a3 ) ;");
+  makeCodeMap({" (", "b", "AND", "y", "COIL", ") "}, copy);
+  EXPECT_EQ(copy.Keys(), (Tokens{"B3__1__INST", "y"}));
+  EXPECT_EQ(print(unit[3]), "\n  B3(  );   \n  y  :=  ( a3 ) ;");
+}
+
 } // namespace

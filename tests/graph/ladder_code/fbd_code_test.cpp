@@ -1,0 +1,306 @@
+// FBD translation: diagrams built from node and element records as the FBD editor makes them,
+// translated block by block in execution order, their Structured Text checked byte for byte
+// against texts worked out by hand, with the variables the calls add.
+#include "graph/ladder_code/fbd_code.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graph/ladder_code/fbd_fixtures.h"
+
+namespace {
+
+using fbdtest::Diagram;
+using ladder_code::CodeList;
+using ladder_code::Generation;
+using ladder_code::VarList;
+using node_build::GraphicNodePtr;
+
+VarList var(std::string id, std::string name, std::string type) {
+  return {std::move(id), ast::ExprVariableDeclareAST(std::move(name), std::move(type), "")};
+}
+
+class TranslateFBD : public ::testing::Test {
+protected:
+  // The whole diagram's statements, one CodeList per box, printed in order.
+  std::string print(Diagram& d) {
+    codeMap.clear();
+    order = ladder_code::CodeGenerateFBDBlocks(d.head, d.wires, d.labels, vars, codeMap, gen);
+    std::string out;
+    for (const CodeList& code : codeMap) {
+      out += *code.CodePrint();
+    }
+    return out;
+  }
+
+  // One block's statement, translated on its own.
+  std::string printBlock(Diagram& d, const GraphicNodePtr& node) {
+    CodeList code;
+    ladder_code::CodeGenerateFBD(*node, vars, code, d.labels, gen);
+    return *code.CodePrint();
+  }
+
+  // A timer TON with its pins.
+  GraphicNodePtr timer(Diagram& d, const std::string& name) {
+    return d.box("FB", "TON", name, {"IN", "PT"}, {"Q", "ET"});
+  }
+
+  Generation gen{[] { return 42u; }};
+  std::vector<VarList> vars;
+  std::vector<CodeList> codeMap;
+  graph::Graph order;
+};
+
+TEST_F(TranslateFBD, TimerWithLabelledInputs) {
+  Diagram d;
+  auto ton = timer(d, "TON_1");
+  d.text(ton, "IN", "start");
+  d.text(ton, "PT", "t1");
+  EXPECT_EQ(printBlock(d, ton), "\n  TON_1( IN := start, PT := t1 );  ");
+  EXPECT_EQ(vars, std::vector<VarList>{var("TON_1", "TON_1", "TON")});
+  EXPECT_EQ(Diagram::record(ton).InstID, "TON_1.ENO_id_42");
+}
+
+// A function is called by its library name, its enable output bound to one variable for every
+// box of that function, and its result not assigned.
+TEST_F(TranslateFBD, FunctionWithEnableOutput) {
+  Diagram d;
+  auto ton = timer(d, "TON_1");
+  auto add = d.box("Function", "ADD", "", {"IN1", "IN2"}, {});
+  auto again = d.box("Function", "ADD", "", {"IN1", "IN2"}, {});
+  d.wire(ton, "ET", add, "IN1");
+  d.text(add, "IN2", "5");
+  d.text(add, "ADD", "sum");
+  // The second ADD reads nothing, so it is free to run before the first.
+  EXPECT_EQ(print(d), "\n  TON_1(  );  "
+                      "\n  ADD( ENO => ADD__ENO );  "
+                      "\n  ADD( IN1 := TON_1.ET, IN2 := 5, ENO => ADD__ENO );  ");
+  EXPECT_EQ(vars, (std::vector<VarList>{var("TON_1", "TON_1", "TON"),
+                                        var("ADD__ENOeno", "ADD__ENO", "BOOL")}));
+  // Each box its own statement key, though the generator drew the same number for both.
+  EXPECT_EQ(codeMap[1].Keys(), std::vector<std::string>{"ADD__ENO__42__INST"});
+  EXPECT_EQ(codeMap[2].Keys(), std::vector<std::string>{"ADD__ENO__43__INST"});
+  EXPECT_EQ(Diagram::record(again).InstID, "ADD__ENO_id_42");
+  EXPECT_EQ(Diagram::record(add).InstID, "ADD__ENO_id_43");
+}
+
+TEST_F(TranslateFBD, MethodBox) {
+  Diagram d;
+  auto m = d.box("Method", "MOTOR.Start", "m1", {"Speed"}, {});
+  d.text(m, "Speed", "v");
+  EXPECT_EQ(print(d), "\n  m1.Start( Speed := v, ENO => m1__Start__ENO );  ");
+  EXPECT_EQ(vars, (std::vector<VarList>{var("m1", "m1", "MOTOR"),
+                                        var("m1eno", "m1__Start__ENO", "BOOL")}));
+}
+
+TEST_F(TranslateFBD, KindsWithNothingConnected) {
+  struct Case {
+    const char* kind;
+    const char* fbType;
+    const char* text;
+  } cases[] = {
+      {"FB", "TON", "\n  TON_1(  );  "},
+      {"Class", "MOTOR", "\n  TON_1(  );  "},
+      {"Function", "ADD", "\n  ADD( ENO => ADD__ENO );  "},
+      {"Action", "MOTOR.Stop", "\n  TON_1.Stop( ENO => TON_1__Stop__ENO );  "},
+  };
+  for (const Case& c : cases) {
+    Diagram d;
+    d.box(c.kind, c.fbType, "TON_1", {"IN", "PT"}, {"Q"}, {"CNT"});
+    EXPECT_EQ(print(d), c.text) << c.kind;
+  }
+}
+
+// Two boxes of one type are two instances, two calls, each in a CodeList of its own.
+TEST_F(TranslateFBD, TwoBoxesOfOneType) {
+  Diagram d;
+  auto first = timer(d, "TON_1");
+  auto second = timer(d, "TON_2");
+  d.text(first, "IN", "a");
+  d.text(second, "IN", "b");
+  EXPECT_EQ(print(d), "\n  TON_1( IN := a );  \n  TON_2( IN := b );  ");
+  ASSERT_EQ(codeMap.size(), 2u);
+  EXPECT_EQ(codeMap[0].Keys(), std::vector<std::string>{"TON_1__42__INST"});
+  EXPECT_EQ(codeMap[1].Keys(), std::vector<std::string>{"TON_2__42__INST"});
+  EXPECT_EQ(vars,
+            (std::vector<VarList>{var("TON_1", "TON_1", "TON"), var("TON_2", "TON_2", "TON")}));
+}
+
+// Output Q of TON_1 wired to input IN of TP_2: the binding and the order are the same whichever
+// way the wire was drawn and whichever box was inserted first.
+TEST_F(TranslateFBD, WireBindsWhicheverWayDrawn) {
+  for (bool sourceFirst : {true, false}) {
+    for (bool fromOutput : {true, false}) {
+      Diagram d;
+      GraphicNodePtr ton, tp;
+      if (sourceFirst) {
+        ton = timer(d, "TON_1");
+        tp = d.box("FB", "TP", "TP_2", {"IN", "PT"}, {"Q"});
+      } else {
+        tp = d.box("FB", "TP", "TP_2", {"IN", "PT"}, {"Q"});
+        ton = timer(d, "TON_1");
+      }
+      d.text(ton, "IN", "start");
+      d.text(ton, "Q", "done");
+      d.text(tp, "IN", "ignored");
+      d.text(tp, "PT", "t2");
+      if (fromOutput) {
+        d.wire(ton, "Q", tp, "IN");
+      } else {
+        d.wire(tp, "IN", ton, "Q");
+      }
+      vars.clear();
+      EXPECT_EQ(print(d), "\n  TON_1( IN := start, Q => done );  "
+                          "\n  TP_2( IN := TON_1.Q, PT := t2 );  ")
+          << sourceFirst << fromOutput;
+      EXPECT_TRUE(order.Latches.empty());
+      EXPECT_EQ(order.ExcuteList, (std::vector<GraphicNodePtr>{ton, tp}));
+      const std::vector<GraphicNodePtr>* fed = order.Edges.Find(ton.get());
+      ASSERT_NE(fed, nullptr);
+      EXPECT_EQ(*fed, std::vector<GraphicNodePtr>{tp});
+      EXPECT_EQ(order.Edges.size(), 1u);
+    }
+  }
+}
+
+// Two boxes feeding each other: the wire that closes the loop becomes a latch, and the box at
+// the loop's start reads the other's output of the previous cycle.
+TEST_F(TranslateFBD, LoopGivesItsLatch) {
+  Diagram d;
+  auto a = timer(d, "TON_1");
+  auto b = timer(d, "TON_2");
+  d.wire(a, "Q", b, "IN");
+  d.wire(b, "Q", a, "IN");
+  EXPECT_EQ(print(d), "\n  TON_1( IN := TON_2.Q );  \n  TON_2( IN := TON_1.Q );  ");
+  ASSERT_EQ(order.Latches.size(), 1u);
+  EXPECT_EQ(order.Latches[0], (graph::CycleLatch{b, a}));
+  EXPECT_EQ(order.ExcuteList, (std::vector<GraphicNodePtr>{a, b}));
+
+  // A box wired to itself.
+  Diagram self;
+  auto c = timer(self, "TON_1");
+  self.wire(c, "Q", c, "IN");
+  vars.clear();
+  EXPECT_EQ(print(self), "\n  TON_1( IN := TON_1.Q );  ");
+  EXPECT_EQ(order.Latches, (std::vector<graph::CycleLatch>{{c, c}}));
+}
+
+// The order follows the wires, not the chain: a box inserted first that reads from one inserted
+// later comes after it.
+TEST_F(TranslateFBD, StatementsInExecutionOrder) {
+  Diagram d;
+  auto last = d.box("FB", "SR", "SR_1", {"S1", "R"}, {"Q1"});
+  auto middle = timer(d, "TON_2");
+  auto free = timer(d, "TON_3");
+  auto first = d.box("FB", "R_TRIG", "R_TRIG_4", {"CLK"}, {"Q"});
+  d.wire(middle, "Q", last, "S1");
+  d.wire(first, "Q", middle, "IN");
+  EXPECT_EQ(print(d), "\n  TON_3(  );  "
+                      "\n  R_TRIG_4(  );  "
+                      "\n  TON_2( IN := R_TRIG_4.Q );  "
+                      "\n  SR_1( S1 := TON_2.Q );  ");
+  EXPECT_EQ(order.Vertices, (std::vector<GraphicNodePtr>{last, middle, free, first}));
+  EXPECT_EQ(order.ExcuteList, (std::vector<GraphicNodePtr>{free, first, middle, last}));
+}
+
+// What an input passes: its label's text while no wire ends there ("???" passes nothing), the
+// empty text when the wire joins no box output to it, the last wire's output when several do.
+TEST_F(TranslateFBD, InputBindings) {
+  Diagram d;
+  auto src = d.box("FB", "CTU", "CTU_1", {"CU", "PV"}, {"Q", "CV"}, {"REG"});
+  auto add = d.box("Function", "ADD", "", {"IN1", "IN2"}, {"OVF"});
+  auto dst = d.box("FB", "MUX", "MUX_3", {"A", "B", "C", "D", "E"}, {"Y"}, {"IO"});
+  for (const char* pin : {"A", "B", "C", "D", "E"}) {
+    d.text(dst, pin, std::string("lbl") + pin);
+  }
+  d.text(dst, "IO", "shared");
+  d.text(src, "REG", "reg");
+  d.wire(src, "CV", dst, "B");
+  d.wire(add, "ADD", dst, "C"); // a function's result is not read
+  d.wire(src, "CU", dst, "D");  // input to input: both pass nothing
+  d.wire(src, "Q", dst, "E");
+  d.wire(src, "CV", dst, "E");   // the later wire wins
+  d.wire(src, "REG", dst, "IO"); // in-out pins keep their labels
+  d.text(dst, "A", "???");
+  EXPECT_EQ(print(d), "\n  CTU_1( REG := reg );  "
+                      "\n  ADD( ENO => ADD__ENO );  "
+                      "\n  MUX_3( B := CTU_1.CV, E := CTU_1.CV, IO := shared );  ");
+}
+
+TEST_F(TranslateFBD, ExtraCases) {
+  // A library block that declares EN as its first input is enabled by "TRUE".
+  Diagram en;
+  en.box("FB", "GATE", "GATE_1", {"EN", "X"}, {"ENO"});
+  EXPECT_EQ(print(en), "\n  GATE_1( EN := TRUE );  ");
+
+  // A local of the instance's name is the instance: not declared again.
+  vars = {var("local#0", "TON_1", "TON")};
+  Diagram local;
+  timer(local, "TON_1");
+  EXPECT_EQ(print(local), "\n  TON_1(  );  ");
+  EXPECT_EQ(vars, std::vector<VarList>{var("local#0", "TON_1", "TON")});
+
+  // A box not named yet declares nothing; one whose name label is empty calls its parameters.
+  vars.clear();
+  Diagram unnamed;
+  timer(unnamed, "!!!");
+  timer(unnamed, "");
+  EXPECT_EQ(print(unnamed), "\n  !!!(  );  \n  (  );  ");
+  EXPECT_EQ(vars, std::vector<VarList>{var("", "", "TON")});
+}
+
+// The chain's head, and a node of any other kind, give nothing.
+TEST_F(TranslateFBD, OnlyBoxesGiveStatements) {
+  Diagram d;
+  auto ladderBox = std::make_shared<ladder_display::FB>();
+  ladderBox->Type = "FB";
+  ladderBox->FBType = "TON";
+  auto node = std::make_shared<node_build::GraphicNode>(ladderBox);
+  for (const GraphicNodePtr& n : {d.head, node}) {
+    CodeList code;
+    ladder_code::CodeGenerateFBD(*n, vars, code, d.labels);
+    EXPECT_TRUE(code.empty());
+  }
+  EXPECT_TRUE(vars.empty());
+  EXPECT_EQ(print(d), "");
+  EXPECT_TRUE(order.Vertices.empty());
+}
+
+// Wires whose ends are not both pins of the chain's boxes bind what they can and order nothing;
+// a chain built to come back on itself ends where it does.
+TEST_F(TranslateFBD, DamagedDiagrams) {
+  Diagram d;
+  auto a = timer(d, "TON_1");
+  auto b = timer(d, "TON_2");
+  auto outside = std::make_shared<node_build::GraphicNode>(
+      std::make_shared<ladder_display::FB_FBD>(Diagram::record(a)));
+  d.wire(a, "Q", b, "IN");
+  // A wire without a From pin, one from a pin whose box is gone, one to a box not in the chain.
+  auto noFrom = std::make_shared<node_build::EdgeInfo>();
+  noFrom->To = d.connectPoint(Diagram::pinId(b, "PT"));
+  d.wires.push_back(noFrom);
+  auto orphan = std::make_shared<node_build::ConnectNode>(
+      ladder_display::ConnectPoint("FB_OUT#0#99", {}), nullptr);
+  auto fromOrphan = std::make_shared<node_build::EdgeInfo>();
+  fromOrphan->From = orphan;
+  fromOrphan->To = d.connectPoint(Diagram::pinId(a, "IN"));
+  d.wires.push_back(fromOrphan);
+  d.wires.push_back(nullptr);
+  auto toOutside = std::make_shared<node_build::ConnectNode>(
+      ladder_display::ConnectPoint(Diagram::pinId(a, "PT"), {}), outside);
+  auto intoOutside = std::make_shared<node_build::EdgeInfo>();
+  intoOutside->From = d.connectPoint(Diagram::pinId(b, "Q"));
+  intoOutside->To = toOutside;
+  d.wires.push_back(intoOutside);
+  b->Next.push_back(a);
+  EXPECT_EQ(print(d), "\n  TON_1(  );  \n  TON_2( IN := TON_1.Q );  ");
+  EXPECT_EQ(order.Vertices, (std::vector<GraphicNodePtr>{a, b}));
+  EXPECT_EQ(order.Edges.size(), 1u);
+  EXPECT_EQ(Diagram::record(outside).Input[1].Var.At, "TON_2.Q");
+  b->Next.clear();
+}
+
+} // namespace
