@@ -110,6 +110,23 @@ platform::Error WriteFbdLists(objstream::Writer& w, const FbdLists& lists);
 // Reads the editing state; a drag or move in progress reads as kEditMode.
 platform::Error ReadFbdState(objstream::Reader& r, std::string& state);
 
+// Writes a whole FBD body: the chain, the unit's values of unit (see unit_values.h), the lists
+// and the editing state.
+template <class Unit>
+platform::Error WriteFbdBody(objstream::Writer& w, const node_build::LinkData& chain,
+                             const Unit& unit, const FbdLists& lists, const std::string& state) {
+  if (platform::Error err = w.Write(chain)) {
+    return err;
+  }
+  if (platform::Error err = WriteUnitValues(w, unit)) {
+    return err;
+  }
+  if (platform::Error err = WriteFbdLists(w, lists)) {
+    return err;
+  }
+  return w.Write(state);
+}
+
 // Every value of an FBD body, as stored.
 struct FbdBody {
   node_build::LinkData Chain;
