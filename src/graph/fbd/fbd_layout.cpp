@@ -26,11 +26,12 @@ constexpr std::int64_t kWireWeight = 2;
 constexpr std::int64_t kMaxFootprintCells = std::int64_t{1} << 22;
 
 // Wires whose ends lie this many cells apart or more (across plus down) are given the simple
-// route without a search: on a canvas of free cells the search takes about 2 (d - 5)^2 cells
-// before it reaches the end, beyond its budget from about 700 cells on, and after spending a
-// good part of a second it answers the simple route anyway. Only a box dragged far outside any
-// drawing gets there; drawings span a few hundred cells at most.
-constexpr std::int64_t kFarRouteCells = 1000;
+// route without a search. On a canvas of free cells a search takes about 2 d^2 cells from its
+// queue before it reaches the end: from about 710 cells on that is beyond its budget, and after a
+// fifth of a second it answers the simple route anyway. Boxes in the way change that count by a
+// few per cent, hence the margin. Only a box dragged far outside any drawing gets here; drawings
+// span a few hundred cells at most.
+constexpr std::int64_t kFarRouteCells = 800;
 
 // The kind word of a label or pin id and its pin index: the second "#"-piece read as a decimal
 // number, 0 when it is not one. None for an id of fewer than two pieces.
