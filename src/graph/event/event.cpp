@@ -1,6 +1,7 @@
 #include "graph/event/event.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace event {
 
@@ -18,22 +19,40 @@ void EventManager::Register(const std::string& topic, const std::string& name,
   }
 }
 
+EventManager::Entries* EventManager::find(const std::string& topic, const std::string& name) {
+  auto t = topics_.find(topic);
+  if (t == topics_.end()) {
+    return nullptr;
+  }
+  auto n = t->second.find(name);
+  return n == t->second.end() ? nullptr : &n->second;
+}
+
 void EventManager::UnRegister(const std::string& topic, const std::string& name,
                               const Listener* listener) {
   std::lock_guard<std::mutex> hold(registryLock_);
-  auto t = topics_.find(topic);
-  if (t == topics_.end()) {
-    return;
-  }
   if (listener == nullptr) {
-    t->second.clear();
+    auto t = topics_.find(topic);
+    if (t != topics_.end()) {
+      t->second.clear();
+    }
     return;
   }
-  auto n = t->second.find(name);
-  if (n == t->second.end()) {
+  if (Entries* entries = find(topic, name)) {
+    std::erase_if(entries->list, [listener](const Entry& e) { return e.id == listener; });
+  }
+}
+
+void EventManager::UnRegisterAll(const std::string& topic, const std::string& name,
+                                 const std::vector<const Listener*>& listeners) {
+  if (listeners.empty()) {
     return;
   }
-  std::erase_if(n->second.list, [listener](const Entry& e) { return e.id == listener; });
+  std::unordered_set<const Listener*> gone(listeners.begin(), listeners.end());
+  std::lock_guard<std::mutex> hold(registryLock_);
+  if (Entries* entries = find(topic, name)) {
+    std::erase_if(entries->list, [&gone](const Entry& e) { return gone.count(e.id) != 0; });
+  }
 }
 
 void EventManager::Send(const std::string& topic, const std::string& name,
@@ -41,15 +60,11 @@ void EventManager::Send(const std::string& topic, const std::string& name,
   std::vector<std::weak_ptr<Listener>> copy;
   {
     std::lock_guard<std::mutex> hold(registryLock_);
-    auto t = topics_.find(topic);
-    if (t == topics_.end()) {
+    Entries* entries = find(topic, name);
+    if (!entries) {
       return;
     }
-    auto n = t->second.find(name);
-    if (n == t->second.end()) {
-      return;
-    }
-    const std::vector<Entry>& list = n->second.list;
+    const std::vector<Entry>& list = entries->list;
     copy.reserve(list.size());
     // Newest first.
     for (auto e = list.rbegin(); e != list.rend(); ++e) {
@@ -69,15 +84,11 @@ void EventManager::Send(const std::string& topic, const std::string& name,
 
 std::size_t EventManager::Count(const std::string& topic, const std::string& name) {
   std::lock_guard<std::mutex> hold(registryLock_);
-  auto t = topics_.find(topic);
-  if (t == topics_.end()) {
+  Entries* entries = find(topic, name);
+  if (!entries) {
     return 0;
   }
-  auto n = t->second.find(name);
-  if (n == t->second.end()) {
-    return 0;
-  }
-  const std::vector<Entry>& list = n->second.list;
+  const std::vector<Entry>& list = entries->list;
   return static_cast<std::size_t>(
       std::count_if(list.begin(), list.end(), [](const Entry& e) { return !e.ref.expired(); }));
 }
