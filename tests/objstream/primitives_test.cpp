@@ -163,7 +163,7 @@ const std::set<std::string> kSameBytes = {"bool_string_bytes",
                                           "struct_all_basic",
                                           "struct_embedded",
                                           "struct_nested",
-                                          "struct_spec_example",
+                                          "struct_zero_field",
                                           "two_values_same_type"};
 
 TEST_P(PrimitiveWrittenBack, ReadsTheSame) {
