@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <netdb.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -274,7 +276,16 @@ TEST(HttpServer, ListenReportsTheAddressAndTheFailure) {
   platform::HttpServer c(any);
   ASSERT_FALSE(c.Listen());
   EXPECT_FALSE(c.IsLoopback());
+}
 
+TEST(HttpServer, ListensOnALoopbackAddressByName) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo("localhost", nullptr, &hints, &found) != 0) {
+    GTEST_SKIP() << "\"localhost\" does not resolve here";
+  }
+  ::freeaddrinfo(found);
   platform::ServerOptions named;
   named.bind = "localhost";
   named.port = 0;
