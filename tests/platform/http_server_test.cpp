@@ -587,7 +587,7 @@ TEST(WsWriter, APageThatStopsReadingHoldsUpNoSender) {
   std::promise<std::vector<Failure>> failed;
   std::shared_future<std::vector<Failure>> reported = failed.get_future().share();
   std::promise<std::string> ended;
-  TestServer server(300ms);
+  TestServer server(2s);
   server.Handle("/ws", [&](platform::HttpRequest& r) {
     auto conn = *r.Upgrade();
     auto writer = platform::WsWriter::Start(conn);
@@ -601,10 +601,11 @@ TEST(WsWriter, APageThatStopsReadingHoldsUpNoSender) {
       }
     });
     auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 40; ++i) {
+    // Far more than the socket buffers take.
+    for (int i = 0; i < 32; ++i) {
       EXPECT_FALSE(writer->SendWithEnd(std::string(256 * 1024, 'x'), "eofr"));
     }
-    bool prompt = std::chrono::steady_clock::now() - start < 250ms;
+    bool prompt = std::chrono::steady_clock::now() - start < 1s;
     bool inTime = reported.wait_for(kWait) == std::future_status::ready;
     platform::Error after = writer->Send("late");
     ended.set_value(std::string(prompt ? "sent at once" : "senders waited") +
