@@ -140,6 +140,18 @@ template <class T> T waitFor(std::future<T>& future) {
   return future.get();
 }
 
+// The page says it is done: the handler hands back what it made of it, and the service then
+// closes the connection.
+void sayDoneAndExpectClose(Client& ws, std::promise<std::string>& ended, const std::string& want) {
+  ws.write(net::buffer(std::string("done")));
+  auto result = ended.get_future();
+  EXPECT_EQ(waitFor(result), want);
+  beast::flat_buffer rest;
+  beast::error_code ec;
+  ws.read(rest, ec);
+  EXPECT_EQ(ec, websocket::error::closed);
+}
+
 TEST(HttpServer, RoutesByExactPathOrLongestPrefixOnTheCleanPath) {
   TestServer server;
   for (const char* pattern : {"/", "/a", "/a/", "/a/b/", "/a/b/c"}) {
@@ -393,13 +405,7 @@ TEST(WsConnection, ManyThreadsWriteWhileTheOwnerReads) {
     EXPECT_EQ(message.substr(0, head.size()), head);
     EXPECT_EQ(message.back(), static_cast<char>('A' + t));
   }
-  ws.write(net::buffer(std::string("done")));
-  auto result = ended.get_future();
-  EXPECT_EQ(waitFor(result), "done failures 0");
-  beast::flat_buffer rest;
-  beast::error_code ec;
-  ws.read(rest, ec);
-  EXPECT_EQ(ec, websocket::error::closed);
+  sayDoneAndExpectClose(ws, ended, "done failures 0");
 }
 
 TEST(WsConnection, AWriteToAPeerThatStopsReadingFailsAtTheDeadline) {
@@ -568,13 +574,7 @@ TEST(WsWriter, RepliesOfTwoThreadsKeepEachMessageBesideItsMarker) {
     ws.read(got);
     ASSERT_EQ(beast::buffers_to_string(got.data()), "eofr") << "message " << 2 * i + 1;
   }
-  ws.write(net::buffer(std::string("done")));
-  auto result = ended.get_future();
-  EXPECT_EQ(waitFor(result), "done");
-  beast::flat_buffer rest;
-  beast::error_code ec;
-  ws.read(rest, ec);
-  EXPECT_EQ(ec, websocket::error::closed);
+  sayDoneAndExpectClose(ws, ended, "done");
 }
 
 // A page that stops reading: the senders go on at once; after the deadline the reply that
