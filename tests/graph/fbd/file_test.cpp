@@ -187,3 +187,34 @@ TEST_F(FbdFile, ARenamedVariableTakesTheTypeOfTheLabelShowingTheName) {
 }
 
 } // namespace
+
+namespace {
+
+// The reference document cut short (at every byte of its start, then every 17th): each reopens
+// through the factory, draws and takes edits without leaving anything registered once its topic is
+// gone; a cut file is kept as its .bak at the first save over it.
+TEST_F(FbdFile, ATruncatedFileOpensWithWhatWasRead) {
+  objstream::Bytes whole = storedtest::ReadBytes(storedtest::DocumentPath("fbd-two-blocks.graph"));
+  const std::string path = lib.dir.file("cut.graph");
+  for (std::size_t size = 0; size < whole.size(); size += size < 64 ? 1 : 17) {
+    testsupport::writeFile(path, std::string(whole.begin(), whole.begin() + std::ptrdiff_t(size)));
+    testing::internal::CaptureStdout();
+    factory::WindowPtr window = factory::FBDFactory().ReOpen(topic, path);
+    auto doc = documentOf(window);
+    ASSERT_TRUE(doc) << size;
+    EXPECT_EQ(resize(topic).size(), 1u) << size;
+    event::EventRegistry().Send(topic, "mousedown", shape::MakePayload(shape::Point{300, 150}));
+    event::EventRegistry().Send(topic, "mouseup", shape::MakePayload(shape::Point{300, 150}));
+    event::EventRegistry().Send(topic, "delete", nullptr);
+    if (size == 64 + 17 * 8) {
+      ASSERT_FALSE(doc->SaveGraph());
+      EXPECT_EQ(storedtest::ReadBytes(path + ".bak"),
+                objstream::Bytes(whole.begin(), whole.begin() + std::ptrdiff_t(size)));
+    }
+    testing::internal::GetCapturedStdout();
+    event::EventRegistry().UnRegister(topic, "", nullptr);
+    EXPECT_EQ(event::EventRegistry().CountTopic(topic), 0u);
+  }
+}
+
+} // namespace
