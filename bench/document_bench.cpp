@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,12 +13,15 @@
 #include "graph/diagram/unit_values.h"
 #include "graph/event/event.h"
 #include "graph/factory/factory.h"
+#include "graph/fbd/fbd_diagram.h"
 #include "graph/ladder/ladder_diagram.h"
 #include "graph/ladder_FB/library.h"
 #include "graph/node_build/rung_list.h"
 #include "graph/node_build/save_load_state.h"
 #include "graph/pattern/pattern.h"
 #include "graph/stream_types.h"
+#include "graph/widget/gridlayout.h"
+#include "graph/widget/window.h"
 #include "platform/out.h"
 
 namespace {
@@ -206,6 +210,125 @@ void BM_LadderReopen(benchmark::State& state) {
   state.SetBytesProcessed(std::int64_t(state.iterations() * s.fileBytes));
 }
 BENCHMARK(BM_LadderReopen)->Unit(benchmark::kMillisecond);
+
+// An FBD document of the given number of boxes on a grid, each box's first input wired from the
+// output of the box before it, saved into the bench folder.
+struct FbdSetup {
+  std::string path;
+  std::size_t fileBytes = 0;
+};
+
+FbdSetup makeFbd(int boxes) {
+  Setup& s = setup();
+  const std::string topic = "/ladder-diagram/fbd" + std::to_string(boxes);
+  auto doc = std::make_shared<fbd::FBDiagram>();
+  doc->ChanName = topic;
+  doc->WorkDir = s.folder + "/fbd" + std::to_string(boxes) + ".graph";
+  doc->NewDiagram();
+  auto layout = std::make_shared<widget::GirdLayout>(shape::AreaInfo{0, 0, 0, 0, 1},
+                                                     std::vector<widget::WidgetPtr>{doc}, 0, true);
+  auto window = widget::NewWindow(topic, layout, 0, 0, 0, 0, 1);
+  std::string block;
+  for (const shape::FBCmd& entry : ladder_FB::FBCmdList) {
+    if (platform::Result<node_build::GraphicNodePtr> made = doc->InsertFB(entry.Id)) {
+      doc->RemoveBox(*made);
+      block = entry.Id;
+      break;
+    }
+  }
+  int columns = 1;
+  while (columns * columns < boxes) {
+    ++columns;
+  }
+  for (int i = 0; i < boxes; ++i) {
+    shape::DragInfo at{block, shape::Point{60.0 + 300 * (i % columns), 60.0 + 240 * (i / columns)}};
+    event::EventRegistry().Send(topic, "dragmove", shape::MakePayload(at));
+    event::EventRegistry().Send(topic, "dragend", shape::MakePayload(at));
+  }
+  node_build::ConnectNodePtr lastOut;
+  node_build::GraphicNodePtr lastBox;
+  std::vector<std::pair<node_build::ConnectNodePtr, node_build::ConnectNodePtr>> joins;
+  node_build::ConnectNodePtr firstIn;
+  for (const node_build::ConnectNodePtr& pin : doc->V2.ConnectPointList) {
+    if (pin->GetParent() != lastBox) {
+      if (lastOut && firstIn) {
+        joins.emplace_back(lastOut, firstIn);
+      }
+      lastBox = pin->GetParent();
+      firstIn.reset();
+    }
+    if (pin->Item.ConnectId.starts_with("FB_IN") && !firstIn) {
+      firstIn = pin;
+    } else if (pin->Item.ConnectId.starts_with("FB_OUT")) {
+      lastOut = pin;
+    }
+  }
+  for (const auto& [from, to] : joins) {
+    auto wire = std::make_shared<node_build::EdgeInfo>();
+    wire->From = from;
+    wire->To = to;
+    wire->EdgeId = from->Item.ConnectId + "__" + to->Item.ConnectId;
+    to->IsSelect = true;
+    doc->V2.EdgeList.push_back(wire);
+  }
+  doc->Layout();
+  FbdSetup made;
+  made.path = doc->WorkDir;
+  if (doc->SaveGraph()) {
+    platform::Println("bench: the FBD document could not be saved");
+  }
+  made.fileBytes = std::filesystem::file_size(made.path);
+  platform::Println("bench: FBD document of", boxes, "boxes,", doc->V2.EdgeList.size(), "wires");
+  event::EventRegistry().UnRegister(topic, "", nullptr);
+  return made;
+}
+
+FbdSetup& fbdSetup(int boxes) {
+  static std::map<int, FbdSetup> made;
+  auto it = made.find(boxes);
+  if (it == made.end()) {
+    it = made.emplace(boxes, makeFbd(boxes)).first;
+  }
+  return it->second;
+}
+
+// Reopening an FBD document as the page does: read, rebuilt, its boxes put on the routing grid,
+// laid out with every wire routed, and drawn at the first "resize".
+void BM_FbdReopenAndDraw(benchmark::State& state) {
+  FbdSetup& s = fbdSetup(int(state.range(0)));
+  std::size_t drawn = 0;
+  for (auto _ : state) {
+    const std::string topic = "/ladder-diagram/4&reopen.graph&old";
+    factory::WindowPtr window = factory::FBDFactory().ReOpen(topic, s.path);
+    auto sink = std::make_shared<Sink>();
+    event::EventRegistry().Register(topic, "senddisplaylist", sink, false);
+    event::EventRegistry().Send(topic, "resize", shape::MakePayload(shape::Point{1920, 1080}));
+    drawn = sink->bytes;
+    state.PauseTiming();
+    event::EventRegistry().UnRegister(topic, "", nullptr);
+    window.reset();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations() * s.fileBytes));
+  state.counters["file_KiB"] = double(s.fileBytes) / 1024;
+  state.counters["display_KiB"] = double(drawn) / 1024;
+}
+BENCHMARK(BM_FbdReopenAndDraw)->Arg(30)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
+
+// Saving the reopened FBD document: encoding and the atomic replacement of the file.
+void BM_FbdSave(benchmark::State& state) {
+  FbdSetup& s = fbdSetup(int(state.range(0)));
+  const std::string topic = "/ladder-diagram/5&save.graph&old";
+  factory::WindowPtr window = factory::FBDFactory().ReOpen(topic, s.path);
+  auto layout = std::dynamic_pointer_cast<widget::GirdLayout>(window->Item);
+  auto doc = std::dynamic_pointer_cast<fbd::FBDiagram>(layout->Items.front());
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(doc->SaveGraph());
+  }
+  event::EventRegistry().UnRegister(topic, "", nullptr);
+  state.SetBytesProcessed(std::int64_t(state.iterations() * s.fileBytes));
+}
+BENCHMARK(BM_FbdSave)->Arg(30)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

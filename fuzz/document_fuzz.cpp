@@ -1,7 +1,7 @@
-// Fuzzes the opening of document files: each input is a document file, reopened as a ladder
-// window does (read, rebuilt, laid out, drawn to JSON, edited), probed for its kind and read as
-// an FBD body whose pins and wires are rebuilt. Nothing may crash, hang or grow without bound,
-// and nothing of a document may stay registered once its topic is gone.
+// Fuzzes the opening of document files: each input is a document file, reopened as a ladder and
+// as an FBD window does (read, rebuilt, laid out, drawn to JSON, edited), probed for its kind and
+// read as an FBD body whose pins and wires are rebuilt. Nothing may crash, hang or grow without
+// bound, and nothing of a document may stay registered once its topic is gone.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -58,6 +58,18 @@ void reopenAsLadder() {
   check(event::EventRegistry().CountTopic(kTopic) == 0, "a reopened document stays registered");
 }
 
+void reopenAsFbd() {
+  factory::WindowPtr window = factory::FBDFactory().ReOpen(kTopic, path);
+  auto sink = std::make_shared<Sink>();
+  event::EventRegistry().Register(kTopic, "senddisplaylist", sink, false);
+  event::EventRegistry().Send(kTopic, "resize", shape::MakePayload(shape::Point{800, 600}));
+  event::EventRegistry().Send(kTopic, "mousedown", shape::MakePayload(shape::Point{120, 60}));
+  event::EventRegistry().Send(kTopic, "mouseup", shape::MakePayload(shape::Point{120, 60}));
+  event::EventRegistry().Send(kTopic, "delete", nullptr);
+  event::EventRegistry().UnRegister(kTopic, "", nullptr);
+  check(event::EventRegistry().CountTopic(kTopic) == 0, "a reopened document stays registered");
+}
+
 void readAsFbd(std::span<const uint8_t> input) {
   diagram::FbdBody body;
   diagram::FbdBodyRead read = diagram::ReadFbdBody(input, body);
@@ -109,6 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   node_build::saveload::Reset();
   reopenAsLadder();
+  node_build::saveload::Reset();
+  reopenAsFbd();
   readAsFbd(std::span<const uint8_t>(data, size));
   return 0;
 }

@@ -1,20 +1,17 @@
-// The FBD factory. The FBD document fills it in with the steps of steps.h, as the ladder factory
-// does:
-//   Build:  WindowAround(topic, NewDocument<fbd::FBDiagram>(topic, path))
-//   ReOpen: WindowAround(topic, ReOpenedDocument<fbd::FBDiagram>(
-//               topic, path, [](fbd::FBDiagram& d) { d.SetFBDWeightMap(); }))
-// so that the blocks read from the file stand on the routing grid before the first layout
-// routes the wires around them.
-#include "graph/factory/factory.h"
+#include "graph/factory/steps.h"
+#include "graph/fbd/fbd_diagram.h"
 
 namespace factory {
 
-WindowPtr FBDFactory::Build(const std::string&, const std::string&) const {
-  return nullptr;
+WindowPtr FBDFactory::Build(const std::string& topic, const std::string& path) const {
+  return WindowAround(topic, NewDocument<fbd::FBDiagram>(topic, path));
 }
 
-WindowPtr FBDFactory::ReOpen(const std::string&, const std::string&) const {
-  return nullptr;
+// The blocks read from the file stand on the routing grid before the first layout routes the
+// wires around them.
+WindowPtr FBDFactory::ReOpen(const std::string& topic, const std::string& path) const {
+  return WindowAround(topic, ReOpenedDocument<fbd::FBDiagram>(
+                                 topic, path, [](fbd::FBDiagram& d) { d.SetFBDWeightMap(); }));
 }
 
 } // namespace factory

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "graph/node_build/cursor.h"
 #include "graph/node_build/edge_info.h"
 #include "graph/node_build/graphic_node.h"
+#include "graph/node_build/link_data.h"
 #include "graph/node_build/txt_node.h"
 #include "graph/widget/widget.h"
 #include "platform/error.h"
@@ -265,6 +268,25 @@ private:
   // Ends a move or cancels it: every selected box is laid out at its place (snapped), its
   // footprint put back; the selection is emptied and the document laid out.
   void settleMove(bool cancel);
+
+  // Document file (fbd_file.cpp). Reads a whole file's bytes; answers whether the load read
+  // every value and whether it lost nothing on the way (no list or wire dropped).
+  struct LoadOutcome {
+    bool read = false;
+    bool whole = false;
+    platform::Error why;
+  };
+  LoadOutcome loadFrom(std::span<const uint8_t> file);
+  // The rebuilt chain takes the place of the old one, whose nodes, labels, pins and wire
+  // segments leave the clicks.
+  void replaceChain(const node_build::RebuiltGraph& graph);
+  // The text-id table made again from the ids the boxes, labels and pins hold.
+  void rebuildInputIdx();
+  // The type of the first label that shows the text.
+  std::optional<std::string> labelTypeOf(const std::string& text) const;
+
+  // The file this document was read from did not load whole: keep it at the first save.
+  bool keepOriginal_ = false;
 };
 
 using FBDiagramPtr = std::shared_ptr<FBDiagram>;
