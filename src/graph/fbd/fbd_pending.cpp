@@ -1,6 +1,6 @@
 // The document's operations whose work lives elsewhere and has not joined the document yet: the
-// variable-list edits, the document file and code generation. Until they do, the lists stay as
-// they are, and saving, loading and generating report that they are not available, so that no
+// variable-list edits, and the document file. Until they do, the lists stay as they are, and
+// saving and loading report that they are not available, so that no
 // caller takes a document for written or read.
 #include "graph/fbd/fbd_diagram.h"
 
@@ -18,10 +18,6 @@ platform::Error FBDiagram::SaveGraph() {
 
 diagram::DiagramPtr FBDiagram::LoadGraph() {
   return nullptr;
-}
-
-platform::Error FBDiagram::CodeGenerate() {
-  return platform::Error("code generation of an FBD document is not available");
 }
 
 } // namespace fbd
