@@ -13,6 +13,7 @@
 
 #include "graph/diagram/diagram.h"
 #include "graph/event/event.h"
+#include "graph/execution_order.h"
 #include "graph/gridmap.h"
 #include "graph/ladder_code/code_list.h"
 #include "graph/ladder_code/fb_import.h"
@@ -116,7 +117,13 @@ public:
   void AddMember(const std::string& kind, const std::string& anchor) override;
   void ChangeMember(const std::string& kind, const std::string& key,
                     const std::string& value) override;
+  // Translates every box, in execution order, into CodeMap, one list per box, after binding
+  // each wired input to the output it comes from; the variables the calls need are appended to
+  // LocalList and the order is kept in Order. Once per loaded document. Never fails. The caller
+  // holds diagramStateLock.
   platform::Error CodeGenerate() override;
+  // The unit CodeGenerate made; the empty text for a document without boxes. Never fails.
+  platform::Result<std::string> CodePrint() const;
   shape::AreaInfo GetAreaInfo() const override { return Area; }
   std::string GetChanName() const override { return ChanName; }
   node_build::Cursor GetCursor() const override { return Cursor; }
@@ -236,6 +243,9 @@ public:
   // Filled by code generation.
   std::vector<ladder_code::FBImport> FBImport;
   std::vector<ladder_code::CodeList> CodeMap;
+  // The execution graph of the last generation: the blocks, the wires kept, the latches and
+  // the order.
+  graph::Graph Order;
   // Slot n is true while the number n is in use. Only grows.
   std::vector<bool> InputIdx;
   diagram::VarDefs InputList;

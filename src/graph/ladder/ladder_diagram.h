@@ -59,6 +59,9 @@ inline constexpr const char* kItemSelect = "ItemSelect";
 // The refusal of a coil that would not end its path.
 inline constexpr const char* kCoilRefused = "Can not add coils in this condition";
 
+// The error of generating or printing the unit of a document without a rung list.
+inline constexpr const char* kListHeadNil = "ListHead is nil";
+
 // The frame every rung gets at least, and the width all frames of a document share at least.
 inline constexpr double kMinFrameWidth = 1760;
 inline constexpr double kMinFrameHeight = 100;
@@ -79,7 +82,14 @@ public:
   void AddMember(const std::string& kind, const std::string& anchor) override;
   void ChangeMember(const std::string& kind, const std::string& key,
                     const std::string& value) override;
+  // Translates every rung into CodeMap, in order; the library items the rungs use go to
+  // FBImport and the variables their calls need are appended to LocalList. Once per loaded
+  // document: a second call would append a second set of statements. Fails without a rung list
+  // (kListHeadNil) or on a rung too large to translate. The caller holds diagramStateLock.
   platform::Error CodeGenerate() override;
+  // The unit CodeGenerate made: the wrapper units, the head, the variable sections and the
+  // statements; the empty text for a document without rungs. Changes nothing.
+  platform::Result<std::string> CodePrint() const;
   shape::AreaInfo GetAreaInfo() const override { return Area; }
   std::string GetChanName() const override { return ChanName; }
   node_build::Cursor GetCursor() const override { return Cursor; }
