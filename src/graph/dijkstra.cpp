@@ -1,31 +1,42 @@
 #include "graph/dijkstra.h"
 
-#include "graph/cellgrid.h"
-
+#include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <limits>
 #include <memory>
-#include <unordered_map>
+#include <type_traits>
 #include <utility>
+#include <vector>
+
+#include "graph/cellgrid.h"
 
 namespace graph {
 
-void PriorityQueue::Push(PQItem item) {
-  Items.push_back(item);
-  std::size_t j = Items.size() - 1;
+namespace {
+
+// The heap's sift rules, for the public queue and for the search's own smaller entries alike:
+// the same rules on the same distances give the same order of equal distances. The moving item
+// is held aside and written once, which leaves the array as the swaps of the rules would.
+template <class Item> void heapPush(std::vector<Item>& items, const Item& item) {
+  std::size_t j = items.size();
+  items.push_back(item);
   while (j > 0) {
     std::size_t parent = (j - 1) / 2;
-    if (!(Items[j].Distance < Items[parent].Distance)) {
+    if (!(item.Distance < items[parent].Distance)) {
       break;
     }
-    std::swap(Items[j], Items[parent]);
+    items[j] = items[parent];
     j = parent;
   }
+  items[j] = item;
 }
 
-PQItem PriorityQueue::Pop() {
-  std::size_t n = Items.size() - 1;
-  std::swap(Items[0], Items[n]);
+// The rules as they read: the last item is swapped to the top and sinks while the chosen child
+// is strictly smaller. The public queue pops so, since its items may also be set by hand.
+PQItem sinkPop(std::vector<PQItem>& items) {
+  std::size_t n = items.size() - 1;
+  std::swap(items[0], items[n]);
   std::size_t i = 0;
   for (;;) {
     std::size_t left = 2 * i + 1;
@@ -33,18 +44,83 @@ PQItem PriorityQueue::Pop() {
       break;
     }
     std::size_t child = left;
-    if (left + 1 < n && Items[left + 1].Distance < Items[left].Distance) {
+    if (left + 1 < n && items[left + 1].Distance < items[left].Distance) {
       child = left + 1;
     }
-    if (!(Items[child].Distance < Items[i].Distance)) {
+    if (!(items[child].Distance < items[i].Distance)) {
       break;
     }
-    std::swap(Items[i], Items[child]);
+    std::swap(items[i], items[child]);
     i = child;
   }
-  PQItem last = Items.back();
-  Items.pop_back();
+  PQItem last = items.back();
+  items.pop_back();
   return last;
+}
+
+// The same pop for a queue that is always a heap, as the search's own are, in the bottom-up
+// manner: the hole left at the top runs down the path of chosen children (the right child only
+// when strictly smaller) to the bottom, and the moving item then rises from there past every
+// child on the path that is not smaller than it. On a heap the children on a path only grow
+// downwards, so this stops it exactly where sinking it from the top would (below the children
+// strictly smaller than it). The way down takes two levels a step where it can: the child and
+// the grandchild are chosen from loads made together, which halves the chain of dependent loads
+// that bounds a pop's time.
+template <class Item> Item heapPop(std::vector<Item>& items) {
+  const Item top = items.front();
+  const Item moving = items.back();
+  items.pop_back();
+  const std::size_t n = items.size();
+  if (n == 0) {
+    return top;
+  }
+  Item* heap = items.data();
+  std::size_t i = 0;
+  while (4 * i + 6 < n) {
+    const std::size_t left = 2 * i + 1;
+    const std::size_t grand = 4 * i + 3;
+    const std::size_t right = heap[left + 1].Distance < heap[left].Distance;
+    const std::size_t grandLeft = heap[grand + 1].Distance < heap[grand].Distance;
+    const std::size_t grandRight = heap[grand + 3].Distance < heap[grand + 2].Distance;
+    const std::size_t child = left + right;
+    // Masks rather than a jump: each choice goes either way about as often.
+    const std::size_t next = grand + 2 * right + (grandLeft ^ ((grandLeft ^ grandRight) & right));
+    heap[i] = heap[child];
+    heap[child] = heap[next];
+    i = next;
+  }
+  for (;;) {
+    std::size_t left = 2 * i + 1;
+    if (left >= n) {
+      break;
+    }
+    std::size_t child = left;
+    if (left + 1 < n) {
+      child += static_cast<std::size_t>(heap[left + 1].Distance < heap[left].Distance);
+    }
+    heap[i] = heap[child];
+    i = child;
+  }
+  while (i > 0) {
+    std::size_t parent = (i - 1) / 2;
+    if (heap[parent].Distance < moving.Distance) {
+      break;
+    }
+    heap[i] = heap[parent];
+    i = parent;
+  }
+  heap[i] = moving;
+  return top;
+}
+
+} // namespace
+
+void PriorityQueue::Push(PQItem item) {
+  heapPush(Items, item);
+}
+
+PQItem PriorityQueue::Pop() {
+  return sinkPop(Items);
 }
 
 namespace {
@@ -67,30 +143,404 @@ GridIndex stepBack(const GridIndex& g, Dir d) {
   return g;
 }
 
-// What the search knows of one cell. dist 0 means never reached, as the tie rules expect; the
-// cell it was reached from is the neighbour opposite to dir.
-struct CellState {
-  std::int64_t dist = 0;
-  std::int64_t weight = 0; // the cell's weight in the map, once looked up
+// What the search knows of one cell: dist 0 means never reached, as the tie rules expect; the
+// cell it was reached from is the neighbour opposite to dir; weight is the cell's weight in the
+// map.
+template <class Int> struct Cell {
+  Int dist = 0;
+  Int weight = 0;
   Dir dir = Dir::None;
   bool done = false;
-  bool weighed = false;
+  bool weighed = false; // only for tables that look weights up lazily
 };
 
-// The search's tables: a search spreads out around its start, so chunks suit it.
-using CellTable = ChunkedGrid<CellState, 5>;
+// Reads cell weights for one search. The map does not change during a search, so a canvas's own
+// map is read straight from its chunks: a chunk is looked up once for all of its cells.
+class WeightReader {
+public:
+  static constexpr int Shift = 4;
+  using Grid = ChunkedGrid<WeightManagerPtr, Shift>;
 
-// The cell's weight, looked up in the map once per search.
-std::int64_t weighed(CellState& state, const GridIndex& cell, const GridMap* map) {
-  if (!state.weighed) {
-    state.weight = map ? map->WeightValue(cell) : 1;
-    state.weighed = true;
+  explicit WeightReader(const GridMap* map)
+      : map_(map), own_(dynamic_cast<const GridManagerMap*>(map)) {}
+
+  std::int64_t Weight(const GridIndex& g) const {
+    if (own_) {
+      const WeightManagerPtr* chunk = own_->GridManager.ChunkSlots(g);
+      return chunk ? weightIn(chunk, g) : 1;
+    }
+    return map_ ? map_->WeightValue(g) : 1;
   }
-  return state.weight;
-}
+
+  // f(slot, weight) for each of the cells of the chunk that holds g, slot as Grid::SlotOf
+  // numbers them.
+  template <class F> void ForChunk(const GridIndex& g, F&& f) const {
+    constexpr std::size_t cells = std::size_t{1} << (2 * Shift);
+    if (own_) {
+      const WeightManagerPtr* chunk = own_->GridManager.ChunkSlots(g);
+      for (std::size_t i = 0; i < cells; ++i) {
+        f(i, chunk && chunk[i] ? chunk[i]->Weight : 1);
+      }
+      return;
+    }
+    const std::int64_t side = std::int64_t{1} << Shift;
+    const std::int64_t x0 = g.X & ~(side - 1), y0 = g.Y & ~(side - 1);
+    for (std::int64_t y = 0; y < side; ++y) {
+      for (std::int64_t x = 0; x < side; ++x) {
+        GridIndex cell{x0 + x, y0 + y};
+        f(Grid::SlotOf(cell), map_ ? map_->WeightValue(cell) : 1);
+      }
+    }
+  }
+
+private:
+  static_assert(std::is_same_v<decltype(GridManagerMap::GridManager), Grid>);
+  static std::int64_t weightIn(const WeightManagerPtr* chunk, const GridIndex& g) {
+    const WeightManagerPtr& w = chunk[Grid::SlotOf(g)];
+    return w ? w->Weight : 1;
+  }
+
+  const GridMap* map_;
+  const GridManagerMap* own_;
+};
+
+// The cells of a search, kept from search to search: chunks of 16 x 16 cells (the weight map's
+// chunks) from a pool, found through a small directory over the chunks the search has reached,
+// which follows the search (centred on its start, grown when a cell next to its edge is taken).
+// A chunk is filled with its cells' weights when the search first reaches it; directory entries
+// carry a generation of their search instead of being cleared. Queue entries name a cell by its
+// offset from the start, which stays put when the directory grows; cells never move while a
+// search runs. Weights and distances are held in 32 bits and offsets in 16, which keeps the cells
+// and the queue small enough for the caches; a search that does not fit them (far beyond any
+// drawing, or over weights no canvas has) goes on in the sparse table.
+class PooledCells {
+public:
+  using Cell = graph::Cell<std::int32_t>;
+  struct Item {
+    std::int32_t Distance;
+    std::int16_t DX;
+    std::int16_t DY;
+  };
+
+  // How far from its start a search may go, and how many directory entries it may use.
+  static constexpr std::int64_t MaxOffset = std::numeric_limits<std::int16_t>::max() - 1;
+  static constexpr std::int64_t MaxEntries = std::int64_t{1} << 20;
+  // What the pool and the directory may keep between searches (some 8 MB and 2 MB).
+  static constexpr std::size_t KeptChunks = 2048;
+  static constexpr std::int64_t KeptEntries = std::int64_t{1} << 17;
+
+  void Begin(const GridIndex& start, const WeightReader& weights) {
+    start_ = start;
+    weights_ = &weights;
+    if (gen_ == std::numeric_limits<std::uint32_t>::max()) {
+      renumber(0);
+    }
+    ++gen_;
+    used_ = 0;
+    w_ = std::max<std::int64_t>(w_, 8);
+    h_ = std::max<std::int64_t>(h_, 8);
+    ox_ = (start.X >> kShift) - w_ / 2;
+    oy_ = (start.Y >> kShift) - h_ / 2;
+    if (static_cast<std::int64_t>(dir_.size()) < w_ * h_) {
+      dir_.resize(static_cast<std::size_t>(w_ * h_));
+    }
+  }
+
+  // Lets go of what a large search made once it is over.
+  void End() {
+    weights_ = nullptr;
+    if (pool_.size() > KeptChunks) {
+      pool_.resize(KeptChunks);
+    }
+    if (w_ * h_ > KeptEntries) {
+      w_ = h_ = 0;
+      std::vector<Entry>().swap(dir_);
+      std::vector<Entry>().swap(spare_);
+    }
+  }
+
+  // The cell taken from the queue (its chunk is kept for Around); null when its weights do not
+  // fit this table.
+  Cell* Take(const GridIndex& c) {
+    taken_ = chunkOf(c);
+    return taken_ ? &taken_->cells[slotOf(c)] : nullptr;
+  }
+
+  // Makes the neighbours of the taken cell c addressable; false when they lie beyond MaxOffset
+  // or the directory would pass MaxEntries.
+  bool Cover(const GridIndex& c) {
+    if (std::llabs(c.X - start_.X) > MaxOffset || std::llabs(c.Y - start_.Y) > MaxOffset) {
+      return false;
+    }
+    std::int64_t x0 = (c.X - 1) >> kShift, x1 = (c.X + 1) >> kShift;
+    std::int64_t y0 = (c.Y - 1) >> kShift, y1 = (c.Y + 1) >> kShift;
+    if (x0 >= ox_ && x1 < ox_ + w_ && y0 >= oy_ && y1 < oy_ + h_) {
+      return true;
+    }
+    return grow(x0, x1, y0, y1);
+  }
+
+  // The cells left of, right of, above and below the taken and covered cell c (most of them in
+  // its own chunk); false when their weights do not fit this table.
+  bool Around(const GridIndex& c, const GridIndex (&n)[4], Cell* (&out)[4]) {
+    const std::int64_t x = c.X & kMask, y = c.Y & kMask;
+    Chunk* chunks[4] = {x > 0 ? taken_ : chunkOf(n[0]), x < kMask ? taken_ : chunkOf(n[1]),
+                        y > 0 ? taken_ : chunkOf(n[2]), y < kMask ? taken_ : chunkOf(n[3])};
+    for (int i = 0; i < 4; ++i) {
+      if (!chunks[i]) {
+        return false;
+      }
+      out[i] = &chunks[i]->cells[slotOf(n[i])];
+    }
+    return true;
+  }
+
+  // A cell the search has reached, for walking the path back.
+  Cell& At(const GridIndex& g) { return chunkOf(g)->cells[slotOf(g)]; }
+
+  static bool Fits(std::int64_t distance) {
+    return distance >= std::numeric_limits<std::int32_t>::min() &&
+           distance <= std::numeric_limits<std::int32_t>::max();
+  }
+  // For a cell within MaxOffset + 1 of the start and a distance that fits.
+  Item ItemOf(const GridIndex& g, std::int64_t distance) const {
+    return Item{static_cast<std::int32_t>(distance), static_cast<std::int16_t>(g.X - start_.X),
+                static_cast<std::int16_t>(g.Y - start_.Y)};
+  }
+  GridIndex CellOf(const Item& item) const {
+    return GridIndex{start_.X + item.DX, start_.Y + item.DY};
+  }
+
+private:
+  static constexpr int kShift = WeightReader::Shift;
+  static constexpr std::int64_t kMask = (std::int64_t{1} << kShift) - 1;
+
+  struct Chunk {
+    std::array<Cell, std::size_t{1} << (2 * kShift)> cells{};
+  };
+  struct Entry {
+    std::uint32_t gen = 0;
+    Chunk* chunk = nullptr; // null: the weights do not fit
+  };
+
+  static std::size_t slotOf(const GridIndex& g) { return WeightReader::Grid::SlotOf(g); }
+
+  Chunk* chunkOf(const GridIndex& g) {
+    Entry& entry =
+        dir_[static_cast<std::size_t>(((g.Y >> kShift) - oy_) * w_ + ((g.X >> kShift) - ox_))];
+    if (entry.gen != gen_) [[unlikely]] {
+      entry = Entry{gen_, acquire(g)};
+    }
+    return entry.chunk;
+  }
+
+  // A chunk from the pool, filled for g's chunk of the grid.
+  Chunk* acquire(const GridIndex& g) {
+    if (used_ == pool_.size()) {
+      pool_.push_back(std::make_unique<Chunk>());
+    }
+    Chunk* chunk = pool_[used_++].get();
+    bool fits = true;
+    weights_->ForChunk(g, [&](std::size_t slot, std::int64_t weight) {
+      fits = fits && Fits(weight);
+      chunk->cells[slot] = Cell{0, static_cast<std::int32_t>(weight), Dir::None, false, true};
+    });
+    return fits ? chunk : nullptr;
+  }
+
+  // Before the generation number runs out: this search's entries become generation `current`
+  // (0 forgets them too), every other entry 0.
+  void renumber(std::uint32_t current) {
+    for (Entry& entry : dir_) {
+      entry.gen = entry.gen == gen_ ? current : 0;
+    }
+    for (Entry& entry : spare_) {
+      entry.gen = 0;
+    }
+    gen_ = current;
+  }
+
+  // Widens the directory by half on each side that the chunks x0..x1, y0..y1 pass, and moves
+  // the entries over; they take a new generation there, so that entries an earlier directory
+  // left in the spare array never pass for this search's.
+  bool grow(std::int64_t x0, std::int64_t x1, std::int64_t y0, std::int64_t y1) {
+    std::int64_t ox = ox_, oy = oy_, w = w_, h = h_;
+    if (x0 < ox) {
+      std::int64_t add = std::max(w / 2, ox - x0);
+      ox -= add;
+      w += add;
+    }
+    if (x1 >= ox + w) {
+      w += std::max(w_ / 2, x1 - (ox + w) + 1);
+    }
+    if (y0 < oy) {
+      std::int64_t add = std::max(h / 2, oy - y0);
+      oy -= add;
+      h += add;
+    }
+    if (y1 >= oy + h) {
+      h += std::max(h_ / 2, y1 - (oy + h) + 1);
+    }
+    if (w * h > MaxEntries) {
+      return false;
+    }
+    if (static_cast<std::int64_t>(spare_.size()) < w * h) {
+      spare_.resize(static_cast<std::size_t>(w * h));
+    }
+    if (gen_ == std::numeric_limits<std::uint32_t>::max()) {
+      renumber(1);
+    }
+    const std::uint32_t old = gen_++;
+    for (std::int64_t y = 0; y < h_; ++y) {
+      const Entry* from = &dir_[static_cast<std::size_t>(y * w_)];
+      Entry* to = &spare_[static_cast<std::size_t>((y + oy_ - oy) * w + (ox_ - ox))];
+      for (std::int64_t x = 0; x < w_; ++x) {
+        if (from[x].gen == old) {
+          to[x] = Entry{gen_, from[x].chunk};
+        }
+      }
+    }
+    dir_.swap(spare_);
+    ox_ = ox;
+    oy_ = oy;
+    w_ = w;
+    h_ = h;
+    return true;
+  }
+
+  const WeightReader* weights_ = nullptr;
+  std::vector<std::unique_ptr<Chunk>> pool_;
+  std::size_t used_ = 0;
+  std::vector<Entry> dir_;
+  std::vector<Entry> spare_;
+  Chunk* taken_ = nullptr;
+  GridIndex start_;
+  // The directory's window, in chunks.
+  std::int64_t ox_ = 0, oy_ = 0, w_ = 0, h_ = 0;
+  std::uint32_t gen_ = 0;
+};
+
+// The cells of a search in chunks made for it alone, weights looked up as cells are reached: no
+// bound but memory, for the searches that do not fit the pooled table.
+class SparseCells {
+public:
+  using Cell = graph::Cell<std::int64_t>;
+  using Item = PQItem;
+
+  explicit SparseCells(const WeightReader& weights) : weights_(weights) {}
+
+  Cell* Take(const GridIndex& c) { return &At(c); }
+  bool Cover(const GridIndex&) { return true; }
+  static bool Fits(std::int64_t) { return true; }
+  bool Around(const GridIndex&, const GridIndex (&n)[4], Cell* (&out)[4]) {
+    for (int i = 0; i < 4; ++i) {
+      out[i] = &At(n[i]);
+    }
+    return true;
+  }
+  Cell& At(const GridIndex& g) {
+    Cell& cell = cells_[g];
+    if (!cell.weighed) {
+      cell.weight = weights_.Weight(g);
+      cell.weighed = true;
+    }
+    return cell;
+  }
+  Item ItemOf(const GridIndex& g, std::int64_t distance) const { return Item{g, distance}; }
+  GridIndex CellOf(const Item& item) const { return item.Index; }
+
+private:
+  const WeightReader& weights_;
+  ChunkedGrid<Cell, 5> cells_;
+};
+
+// What a thread keeps from one search to the next.
+struct SearchScratch {
+  PooledCells cells;
+  std::vector<PooledCells::Item> queue;
+};
 
 bool withinLimit(const GridIndex& g) {
   return std::llabs(g.X) <= GridCoordLimit && std::llabs(g.Y) <= GridCoordLimit;
+}
+
+enum class Outcome { Reached, NotReached, Unfit };
+
+// The search over one table. Answers Unfit, having changed nothing the caller sees, when the
+// table cannot hold the search; otherwise fills path (from the end back to the start) and taken.
+template <class Cells>
+Outcome search(Cells& cells, std::vector<typename Cells::Item>& queue, const GridIndex& start,
+               const GridIndex& end, std::size_t maxCells, std::size_t& taken,
+               std::vector<GridIndex>& path) {
+  using Cell = typename Cells::Cell;
+  static constexpr Dir kDirs[4] = {Dir::Left, Dir::Right, Dir::Up, Dir::Down};
+  queue.clear();
+  heapPush(queue, cells.ItemOf(start, 0));
+  taken = 0;
+  bool reached = false;
+  while (!queue.empty()) {
+    const auto item = heapPop(queue);
+    const GridIndex c = cells.CellOf(item);
+    Cell* current = cells.Take(c);
+    if (!current) {
+      return Outcome::Unfit;
+    }
+    if (current->done) {
+      continue;
+    }
+    current->done = true;
+    if (c == end) {
+      reached = true;
+      break;
+    }
+    if (++taken > maxCells) {
+      break;
+    }
+    const GridIndex neighbours[4] = {
+        {c.X - 1, c.Y},
+        {c.X + 1, c.Y},
+        {c.X, c.Y - 1},
+        {c.X, c.Y + 1},
+    };
+    Cell* around[4];
+    if (!cells.Cover(c) || !cells.Around(c, neighbours, around)) {
+      return Outcome::Unfit;
+    }
+    const std::int64_t distC = current->dist;
+    const Dir dirC = current->dir;
+    const std::int64_t weightC = current->weight;
+    for (int i = 0; i < 4; ++i) {
+      Cell& next = *around[i];
+      const Dir d = kDirs[i];
+      std::int64_t turn = (dirC != Dir::None && dirC != d) ? 10 : 0;
+      std::int64_t cost = weightC + next.weight + distC + turn;
+      // One test for the three conditions: whether a neighbour improves is hard to foresee.
+      if ((!next.done) & ((next.dist == 0) | (cost < next.dist))) {
+        if (!cells.Fits(cost)) {
+          return Outcome::Unfit;
+        }
+        next.dist = static_cast<decltype(next.dist)>(cost);
+        next.dir = d;
+        heapPush(queue, cells.ItemOf(neighbours[i], cost));
+      }
+    }
+  }
+  if (!reached) {
+    return Outcome::NotReached;
+  }
+  // Every cell was reached from one taken from the queue before it, so this walk ends at the
+  // start cell.
+  GridIndex at = end;
+  while (!(at == start)) {
+    if (path.size() >= taken) {
+      // Cannot happen by the argument above; a broken walk must still not run away.
+      return Outcome::NotReached;
+    }
+    path.push_back(at);
+    at = stepBack(at, cells.At(at).dir);
+  }
+  path.push_back(start);
+  return Outcome::Reached;
 }
 
 } // namespace
@@ -119,68 +569,24 @@ void Dijkstra::DijkstraAlgorithm() {
     PathCells = SimpleRoute(StartCell, EndCell);
     return;
   }
-  CellTable cells;
-  PriorityQueue queue;
-  queue.Push(PQItem{StartCell, 0});
-
-  std::size_t& taken = CellsTaken;
-  taken = 0;
-  bool reached = false;
-  while (!queue.Empty()) {
-    PQItem item = queue.Pop();
-    CellState& current = cells[item.Index];
-    if (current.done) {
-      continue;
-    }
-    current.done = true;
-    if (item.Index == EndCell) {
-      reached = true;
-      break;
-    }
-    if (++taken > MaxCells) {
-      break;
-    }
-    const GridIndex c = item.Index;
-    const std::int64_t distC = current.dist;
-    const Dir dirC = current.dir;
-    const std::int64_t weightC = weighed(current, c, WeightMap);
-    const std::pair<GridIndex, Dir> neighbours[] = {
-        {GridIndex{c.X - 1, c.Y}, Dir::Left},
-        {GridIndex{c.X + 1, c.Y}, Dir::Right},
-        {GridIndex{c.X, c.Y - 1}, Dir::Up},
-        {GridIndex{c.X, c.Y + 1}, Dir::Down},
-    };
-    for (const auto& [n, d] : neighbours) {
-      CellState& next = cells[n];
-      if (next.done) {
-        continue;
-      }
-      std::int64_t turn = (dirC != Dir::None && dirC != d) ? 10 : 0;
-      std::int64_t cost = weightC + weighed(next, n, WeightMap) + distC + turn;
-      if (next.dist == 0 || cost < next.dist) {
-        next.dist = cost;
-        next.dir = d;
-        queue.Push(PQItem{n, cost});
-      }
-    }
+  // Routing runs on the window threads; each keeps its own table and queue.
+  thread_local SearchScratch scratch;
+  const WeightReader weights(WeightMap);
+  scratch.cells.Begin(StartCell, weights);
+  Outcome outcome =
+      search(scratch.cells, scratch.queue, StartCell, EndCell, MaxCells, CellsTaken, PathCells);
+  scratch.cells.End();
+  if (scratch.queue.capacity() > (std::size_t{1} << 16)) {
+    std::vector<PooledCells::Item>().swap(scratch.queue);
   }
-  if (!reached) {
+  if (outcome == Outcome::Unfit) {
+    SparseCells cells(weights);
+    std::vector<PQItem> queue;
+    outcome = search(cells, queue, StartCell, EndCell, MaxCells, CellsTaken, PathCells);
+  }
+  if (outcome != Outcome::Reached) {
     PathCells = SimpleRoute(StartCell, EndCell);
-    return;
   }
-  // Every cell was reached from one taken from the queue before it, so this walk ends at the
-  // start cell.
-  GridIndex at = EndCell;
-  while (!(at == StartCell)) {
-    if (PathCells.size() >= taken) {
-      // Cannot happen by the argument above; a broken walk must still not run away.
-      PathCells = SimpleRoute(StartCell, EndCell);
-      return;
-    }
-    PathCells.push_back(at);
-    at = stepBack(at, cells[at].dir);
-  }
-  PathCells.push_back(StartCell);
 }
 
 } // namespace graph
