@@ -145,13 +145,13 @@ GridIndex stepBack(const GridIndex& g, Dir d) {
 
 // What the search knows of one cell: dist 0 means never reached, as the tie rules expect; the
 // cell it was reached from is the neighbour opposite to dir; weight is the cell's weight in the
-// map.
-template <class Int> struct Cell {
-  Int dist = 0;
-  Int weight = 0;
+// map. The sparse table's cells hold every value there is and look their weight up lazily.
+struct WideCell {
+  std::int64_t dist = 0;
+  std::int64_t weight = 0;
   Dir dir = Dir::None;
   bool done = false;
-  bool weighed = false; // only for tables that look weights up lazily
+  bool weighed = false;
 };
 
 // Reads cell weights for one search. The map does not change during a search, so a canvas's own
@@ -208,29 +208,33 @@ private:
 // chunks) from a pool, found through a small directory over the chunks the search has reached,
 // which follows the search (centred on its start, grown when a cell next to its edge is taken).
 // A chunk is filled with its cells' weights when the search first reaches it; directory entries
-// carry a generation of their search instead of being cleared. Queue entries name a cell by its
-// offset from the start, which stays put when the directory grows; cells never move while a
-// search runs. Weights and distances are held in 32 bits and offsets in 16, which keeps the cells
-// and the queue small enough for the caches; a search that does not fit them (far beyond any
-// drawing, or over weights no canvas has) goes on in the sparse table.
+// carry a generation of their search instead of being cleared. Cells never move while a search
+// runs, and a queue entry names its cell by chunk and place, so taking it needs no directory.
+// Distances are held in 32 bits and weights in 16, which keeps cells and queue small enough for
+// the caches; a search that does not fit (over weights no canvas has, or far beyond any drawing)
+// goes on in the sparse table.
 class PooledCells {
 public:
-  using Cell = graph::Cell<std::int32_t>;
+  struct Cell {
+    std::int32_t dist = 0;
+    std::int16_t weight = 0;
+    Dir dir = Dir::None;
+    bool done = false;
+  };
+  // The chunk's place in the pool and the cell's in the chunk.
+  using Ref = std::uint32_t;
   struct Item {
     std::int32_t Distance;
-    std::int16_t DX;
-    std::int16_t DY;
+    Ref Cell;
   };
 
-  // How far from its start a search may go, and how many directory entries it may use.
-  static constexpr std::int64_t MaxOffset = std::numeric_limits<std::int16_t>::max() - 1;
+  // How many directory entries a search may use.
   static constexpr std::int64_t MaxEntries = std::int64_t{1} << 20;
-  // What the pool and the directory may keep between searches (some 8 MB and 2 MB).
+  // What the pool and the directory may keep between searches (some 4 MB and 2 MB).
   static constexpr std::size_t KeptChunks = 2048;
   static constexpr std::int64_t KeptEntries = std::int64_t{1} << 17;
 
   void Begin(const GridIndex& start, const WeightReader& weights) {
-    start_ = start;
     weights_ = &weights;
     if (gen_ == std::numeric_limits<std::uint32_t>::max()) {
       renumber(0);
@@ -259,19 +263,35 @@ public:
     }
   }
 
-  // The cell taken from the queue (its chunk is kept for Around); null when its weights do not
-  // fit this table.
-  Cell* Take(const GridIndex& c) {
-    taken_ = chunkOf(c);
-    return taken_ ? &taken_->cells[slotOf(c)] : nullptr;
+  static bool Fits(std::int64_t distance) {
+    return distance >= std::numeric_limits<std::int32_t>::min() &&
+           distance <= std::numeric_limits<std::int32_t>::max();
   }
-
-  // Makes the neighbours of the taken cell c addressable; false when they lie beyond MaxOffset
-  // or the directory would pass MaxEntries.
-  bool Cover(const GridIndex& c) {
-    if (std::llabs(c.X - start_.X) > MaxOffset || std::llabs(c.Y - start_.Y) > MaxOffset) {
+  static Item ItemOf(Ref cell, std::int64_t distance) {
+    return Item{static_cast<std::int32_t>(distance), cell};
+  }
+  // The start of a search as a queue entry; false when its weights do not fit.
+  bool First(const GridIndex& start, Item& item) {
+    Chunk* chunk = chunkOf(start);
+    if (!chunk) {
       return false;
     }
+    item = ItemOf(refOf(*chunk, slotOf(start)), 0);
+    return true;
+  }
+
+  // The cell of a queue entry and where it lies; its chunk is kept for Around.
+  Cell& Take(const Item& item, GridIndex& at) {
+    taken_ = pool_[item.Cell >> kSlotBits].get();
+    takenSlot_ = item.Cell & kSlotMask;
+    at = GridIndex{taken_->x + static_cast<std::int64_t>(takenSlot_ & kMask),
+                   taken_->y + static_cast<std::int64_t>(takenSlot_ >> kShift)};
+    return taken_->cells[takenSlot_];
+  }
+
+  // Makes the neighbours of the taken cell c addressable; false when the directory would pass
+  // MaxEntries.
+  bool Cover(const GridIndex& c) {
     std::int64_t x0 = (c.X - 1) >> kShift, x1 = (c.X + 1) >> kShift;
     std::int64_t y0 = (c.Y - 1) >> kShift, y1 = (c.Y + 1) >> kShift;
     if (x0 >= ox_ && x1 < ox_ + w_ && y0 >= oy_ && y1 < oy_ + h_) {
@@ -280,17 +300,25 @@ public:
     return grow(x0, x1, y0, y1);
   }
 
-  // The cells left of, right of, above and below the taken and covered cell c (most of them in
-  // its own chunk); false when their weights do not fit this table.
-  bool Around(const GridIndex& c, const GridIndex (&n)[4], Cell* (&out)[4]) {
-    const std::int64_t x = c.X & kMask, y = c.Y & kMask;
-    Chunk* chunks[4] = {x > 0 ? taken_ : chunkOf(n[0]), x < kMask ? taken_ : chunkOf(n[1]),
-                        y > 0 ? taken_ : chunkOf(n[2]), y < kMask ? taken_ : chunkOf(n[3])};
+  // The cells left of, right of, above and below the taken and covered cell c, most of them in
+  // its own chunk; false when their weights do not fit.
+  bool Around(const GridIndex (&n)[4], Cell* (&out)[4], Ref (&refs)[4]) {
+    const std::uint32_t s = takenSlot_;
+    const std::uint32_t x = s & kMask, y = s >> kShift;
+    const bool inside[4] = {x > 0, x<kMask, y> 0, y < kMask};
+    const std::uint32_t near[4] = {s - 1, s + 1, s - kSide, s + kSide};
     for (int i = 0; i < 4; ++i) {
-      if (!chunks[i]) {
-        return false;
+      Chunk* chunk = taken_;
+      std::uint32_t slot = near[i];
+      if (!inside[i]) {
+        chunk = chunkOf(n[i]);
+        if (!chunk) {
+          return false;
+        }
+        slot = slotOf(n[i]);
       }
-      out[i] = &chunks[i]->cells[slotOf(n[i])];
+      out[i] = &chunk->cells[slot];
+      refs[i] = refOf(*chunk, slot);
     }
     return true;
   }
@@ -298,32 +326,31 @@ public:
   // A cell the search has reached, for walking the path back.
   Cell& At(const GridIndex& g) { return chunkOf(g)->cells[slotOf(g)]; }
 
-  static bool Fits(std::int64_t distance) {
-    return distance >= std::numeric_limits<std::int32_t>::min() &&
-           distance <= std::numeric_limits<std::int32_t>::max();
-  }
-  // For a cell within MaxOffset + 1 of the start and a distance that fits.
-  Item ItemOf(const GridIndex& g, std::int64_t distance) const {
-    return Item{static_cast<std::int32_t>(distance), static_cast<std::int16_t>(g.X - start_.X),
-                static_cast<std::int16_t>(g.Y - start_.Y)};
-  }
-  GridIndex CellOf(const Item& item) const {
-    return GridIndex{start_.X + item.DX, start_.Y + item.DY};
-  }
-
 private:
   static constexpr int kShift = WeightReader::Shift;
-  static constexpr std::int64_t kMask = (std::int64_t{1} << kShift) - 1;
+  static constexpr std::uint32_t kSide = 1u << kShift;
+  static constexpr std::int64_t kMask = kSide - 1;
+  static constexpr int kSlotBits = 2 * kShift;
+  static constexpr std::uint32_t kSlotMask = (1u << kSlotBits) - 1;
 
   struct Chunk {
-    std::array<Cell, std::size_t{1} << (2 * kShift)> cells{};
+    std::array<Cell, std::size_t{1} << kSlotBits> cells{};
+    // The first cell's place on the grid, and the chunk's place in the pool.
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    std::uint32_t index = 0;
   };
   struct Entry {
     std::uint32_t gen = 0;
     Chunk* chunk = nullptr; // null: the weights do not fit
   };
 
-  static std::size_t slotOf(const GridIndex& g) { return WeightReader::Grid::SlotOf(g); }
+  static std::uint32_t slotOf(const GridIndex& g) {
+    return static_cast<std::uint32_t>(WeightReader::Grid::SlotOf(g));
+  }
+  static Ref refOf(const Chunk& chunk, std::uint32_t slot) {
+    return chunk.index << kSlotBits | slot;
+  }
 
   Chunk* chunkOf(const GridIndex& g) {
     Entry& entry =
@@ -335,15 +362,22 @@ private:
   }
 
   // A chunk from the pool, filled for g's chunk of the grid.
-  Chunk* acquire(const GridIndex& g) {
+  [[gnu::noinline]] Chunk* acquire(const GridIndex& g) {
     if (used_ == pool_.size()) {
+      if (used_ > (std::size_t{1} << (32 - kSlotBits)) - 1) {
+        return nullptr;
+      }
       pool_.push_back(std::make_unique<Chunk>());
+      pool_.back()->index = static_cast<std::uint32_t>(used_);
     }
     Chunk* chunk = pool_[used_++].get();
+    chunk->x = g.X & ~kMask;
+    chunk->y = g.Y & ~kMask;
     bool fits = true;
     weights_->ForChunk(g, [&](std::size_t slot, std::int64_t weight) {
-      fits = fits && Fits(weight);
-      chunk->cells[slot] = Cell{0, static_cast<std::int32_t>(weight), Dir::None, false, true};
+      fits = fits && weight >= std::numeric_limits<std::int16_t>::min() &&
+             weight <= std::numeric_limits<std::int16_t>::max();
+      chunk->cells[slot] = Cell{0, static_cast<std::int16_t>(weight), Dir::None, false};
     });
     return fits ? chunk : nullptr;
   }
@@ -414,7 +448,7 @@ private:
   std::vector<Entry> dir_;
   std::vector<Entry> spare_;
   Chunk* taken_ = nullptr;
-  GridIndex start_;
+  std::uint32_t takenSlot_ = 0;
   // The directory's window, in chunks.
   std::int64_t ox_ = 0, oy_ = 0, w_ = 0, h_ = 0;
   std::uint32_t gen_ = 0;
@@ -424,17 +458,27 @@ private:
 // bound but memory, for the searches that do not fit the pooled table.
 class SparseCells {
 public:
-  using Cell = graph::Cell<std::int64_t>;
+  using Cell = WideCell;
+  using Ref = GridIndex;
   using Item = PQItem;
 
   explicit SparseCells(const WeightReader& weights) : weights_(weights) {}
 
-  Cell* Take(const GridIndex& c) { return &At(c); }
-  bool Cover(const GridIndex&) { return true; }
   static bool Fits(std::int64_t) { return true; }
-  bool Around(const GridIndex&, const GridIndex (&n)[4], Cell* (&out)[4]) {
+  static Item ItemOf(const Ref& cell, std::int64_t distance) { return Item{cell, distance}; }
+  bool First(const GridIndex& start, Item& item) {
+    item = ItemOf(start, 0);
+    return true;
+  }
+  Cell& Take(const Item& item, GridIndex& at) {
+    at = item.Index;
+    return At(at);
+  }
+  bool Cover(const GridIndex&) { return true; }
+  bool Around(const GridIndex (&n)[4], Cell* (&out)[4], Ref (&refs)[4]) {
     for (int i = 0; i < 4; ++i) {
       out[i] = &At(n[i]);
+      refs[i] = n[i];
     }
     return true;
   }
@@ -446,8 +490,6 @@ public:
     }
     return cell;
   }
-  Item ItemOf(const GridIndex& g, std::int64_t distance) const { return Item{g, distance}; }
-  GridIndex CellOf(const Item& item) const { return item.Index; }
 
 private:
   const WeightReader& weights_;
@@ -475,20 +517,20 @@ Outcome search(Cells& cells, std::vector<typename Cells::Item>& queue, const Gri
   using Cell = typename Cells::Cell;
   static constexpr Dir kDirs[4] = {Dir::Left, Dir::Right, Dir::Up, Dir::Down};
   queue.clear();
-  heapPush(queue, cells.ItemOf(start, 0));
+  typename Cells::Item first;
+  if (!cells.First(start, first)) {
+    return Outcome::Unfit;
+  }
+  heapPush(queue, first);
   taken = 0;
   bool reached = false;
   while (!queue.empty()) {
-    const auto item = heapPop(queue);
-    const GridIndex c = cells.CellOf(item);
-    Cell* current = cells.Take(c);
-    if (!current) {
-      return Outcome::Unfit;
-    }
-    if (current->done) {
+    GridIndex c;
+    Cell& current = cells.Take(heapPop(queue), c);
+    if (current.done) {
       continue;
     }
-    current->done = true;
+    current.done = true;
     if (c == end) {
       reached = true;
       break;
@@ -503,12 +545,13 @@ Outcome search(Cells& cells, std::vector<typename Cells::Item>& queue, const Gri
         {c.X, c.Y + 1},
     };
     Cell* around[4];
-    if (!cells.Cover(c) || !cells.Around(c, neighbours, around)) {
+    typename Cells::Ref refs[4];
+    if (!cells.Cover(c) || !cells.Around(neighbours, around, refs)) {
       return Outcome::Unfit;
     }
-    const std::int64_t distC = current->dist;
-    const Dir dirC = current->dir;
-    const std::int64_t weightC = current->weight;
+    const std::int64_t distC = current.dist;
+    const Dir dirC = current.dir;
+    const std::int64_t weightC = current.weight;
     for (int i = 0; i < 4; ++i) {
       Cell& next = *around[i];
       const Dir d = kDirs[i];
@@ -521,7 +564,7 @@ Outcome search(Cells& cells, std::vector<typename Cells::Item>& queue, const Gri
         }
         next.dist = static_cast<decltype(next.dist)>(cost);
         next.dir = d;
-        heapPush(queue, cells.ItemOf(neighbours[i], cost));
+        heapPush(queue, cells.ItemOf(refs[i], cost));
       }
     }
   }

@@ -87,34 +87,40 @@ TEST(RouterDifferential, RandomCanvasesAgreeWithTheReference) {
   }
 }
 
-TEST(RouterDifferential, ASearchThatOutgrowsItsWindowAgrees) {
-  // A corridor 40,000 cells long between walls far dearer than the whole corridor: the search
-  // runs along it, far past the cells a flat window holds, and must still end the same.
+TEST(RouterDifferential, ASearchThatOutgrowsItsTableAgrees) {
+  // An L of cells cheaper than the rest (a wire's share taken off empty cells leaves -1), 20,000
+  // cells along and 20,000 down: the search runs along it and spans more of the grid than the
+  // kept table maps, and must still end the same.
   GridManagerMap map;
-  const int length = 40000;
-  for (int x = -1; x <= length + 1; ++x) {
-    map.RefreshWeigt({x, -1}, graph::NewWeight(1'000'000));
-    map.RefreshWeigt({x, 1}, graph::NewWeight(1'000'000));
+  const int arm = 20000;
+  std::vector<GridIndex> cheap;
+  for (int x = 0; x <= arm; ++x) {
+    cheap.push_back({x, 0});
   }
-  map.RefreshWeigt({-1, 0}, graph::NewWeight(1'000'000));
-  expectSameRoute(map, {0, 0}, {length, 0}, graph::Dijkstra::MaxSearchCells, "corridor");
-  Routed r = route(map, {0, 0}, {length, 0});
-  EXPECT_EQ(r.path.size(), static_cast<std::size_t>(length) + 1);
-  // The next search starts afresh in its own window.
-  expectSameRoute(map, {5, 0}, {2, 0}, graph::Dijkstra::MaxSearchCells, "after the corridor");
+  for (int y = 1; y <= arm; ++y) {
+    cheap.push_back({arm, y});
+  }
+  map.ClearLineMap(cheap);
+  expectSameRoute(map, {0, 0}, {arm, arm}, graph::Dijkstra::MaxSearchCells, "along the L");
+  Routed r = route(map, {0, 0}, {arm, arm});
+  EXPECT_EQ(r.path.size(), cheap.size());
+  // The next search starts afresh in the kept table.
+  expectSameRoute(map, {5, 3}, {2, 4}, graph::Dijkstra::MaxSearchCells, "after the L");
 }
 
-TEST(RouterDifferential, WeightsBeyondThirtyTwoBitsAgree) {
-  // No canvas holds such weights, but a map may: a cell beyond 32 bits, and cells whose sum
-  // passes 32 bits on the way.
+TEST(RouterDifferential, LargeWeightsAgree) {
+  // No canvas holds such weights, but a map may: a cell beyond 16 bits, one beyond 32 bits, and
+  // cells whose sum passes 32 bits on the way.
   GridManagerMap map;
+  map.RefreshWeigt({40, 42}, graph::NewWeight(40'000));
+  expectSameRoute(map, {40, 40}, {40, 44}, graph::Dijkstra::MaxSearchCells, "past 16 bits");
   map.RefreshWeigt({3, 0}, graph::NewWeight(5'000'000'000));
   for (int y = -3; y <= 3; ++y) {
     map.RefreshWeigt({-3, y}, graph::NewWeight(1'500'000'000));
   }
   expectSameRoute(map, {0, 0}, {6, 0}, graph::Dijkstra::MaxSearchCells, "one huge cell");
   expectSameRoute(map, {0, 0}, {-6, 0}, graph::Dijkstra::MaxSearchCells, "a wall of large ones");
-  expectSameRoute(map, {40, 40}, {44, 41}, graph::Dijkstra::MaxSearchCells, "away from them");
+  expectSameRoute(map, {80, 80}, {84, 81}, graph::Dijkstra::MaxSearchCells, "away from them");
 }
 
 } // namespace
