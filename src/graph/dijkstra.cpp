@@ -326,6 +326,11 @@ public:
   // A cell the search has reached, for walking the path back.
   Cell& At(const GridIndex& g) { return chunkOf(g)->cells[slotOf(g)]; }
 
+  // Starts bringing in the cell of a queue entry taken soon.
+  void Expect(const Item& item) const {
+    __builtin_prefetch(&pool_[item.Cell >> kSlotBits]->cells[item.Cell & kSlotMask]);
+  }
+
 private:
   static constexpr int kShift = WeightReader::Shift;
   static constexpr std::uint32_t kSide = 1u << kShift;
@@ -482,6 +487,7 @@ public:
     }
     return true;
   }
+  void Expect(const Item&) const {}
   Cell& At(const GridIndex& g) {
     Cell& cell = cells_[g];
     if (!cell.weighed) {
@@ -527,6 +533,10 @@ Outcome search(Cells& cells, std::vector<typename Cells::Item>& queue, const Gri
   while (!queue.empty()) {
     GridIndex c;
     Cell& current = cells.Take(heapPop(queue), c);
+    // The next cell to take is, as a rule, the one now at the top.
+    if (!queue.empty()) {
+      cells.Expect(queue.front());
+    }
     if (current.done) {
       continue;
     }
