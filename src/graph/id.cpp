@@ -140,7 +140,7 @@ bool operator==(const TestingIdType& a, const TestingIdType& b) {
 namespace {
 
 const TestingIdType& setOrEmpty(const TestingIdSet& s) {
-  static const TestingIdType empty;
+  static const TestingIdType empty{};
   return s ? *s : empty;
 }
 

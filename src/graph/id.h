@@ -51,7 +51,7 @@ private:
   void reserve(std::size_t n);
 
   union {
-    std::int64_t inline_[kInline];
+    std::int64_t inline_[kInline] = {};
     std::int64_t* heap_;
   };
   std::uint32_t size_ = 0;

@@ -15,7 +15,7 @@ const TestingId* testingOf(const Node& node) {
 }
 
 const TestingId& idOf(const Node& node) {
-  static const TestingId absent;
+  static const TestingId absent{};
   const TestingId* id = testingOf(node);
   return id ? *id : absent;
 }

@@ -261,9 +261,16 @@ void JsonWriter::String(std::string_view text) {
   at_ = out;
 }
 
-void JsonWriter::Number(double value) {
+// Both precisions: a value that is not finite fails the encoding, a short one is written in
+// place, any other takes the general digit search.
+template <class F> void JsonWriter::number(F value) {
+  constexpr bool wide = sizeof(F) == sizeof(double);
   if (!std::isfinite(value)) {
-    Fail("json: unsupported value: " + FormatNumber(value));
+    if constexpr (wide) {
+      Fail("json: unsupported value: " + FormatNumber(value));
+    } else {
+      Fail("json: unsupported value: " + FormatNumber32(value));
+    }
     return;
   }
   char* p = room(32);
@@ -272,23 +279,20 @@ void JsonWriter::Number(double value) {
     return;
   }
   scratch_.clear();
-  AppendJsonNumber(scratch_, value);
+  if constexpr (wide) {
+    AppendJsonNumber(scratch_, value);
+  } else {
+    AppendJsonNumber32(scratch_, value);
+  }
   Raw(scratch_);
 }
 
+void JsonWriter::Number(double value) {
+  number(value);
+}
+
 void JsonWriter::Number32(float value) {
-  if (!std::isfinite(value)) {
-    Fail("json: unsupported value: " + FormatNumber32(value));
-    return;
-  }
-  char* p = room(32);
-  if (char* end = writeShortNumber(p, value)) {
-    at_ = end;
-    return;
-  }
-  scratch_.clear();
-  AppendJsonNumber32(scratch_, value);
-  Raw(scratch_);
+  number(value);
 }
 
 bool JsonWriter::Enter() {

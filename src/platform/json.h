@@ -98,6 +98,7 @@ private:
     return at_;
   }
   void grow(std::size_t n);
+  template <class F> void number(F value);
 
   std::string& out_;
   std::size_t start_;

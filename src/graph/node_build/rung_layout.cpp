@@ -15,7 +15,7 @@ namespace {
 
 // The node's identity (which the node keeps); one with absent sets when it has none.
 const graph::Id& idOf(const graph::Node& node) {
-  static const graph::TestingId absent;
+  static const graph::TestingId absent{};
   const graph::IdPtr& id = node.GetId();
   if (!id) {
     return absent;
