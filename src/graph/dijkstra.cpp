@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 #include <limits>
 #include <memory>
 #include <type_traits>
@@ -58,60 +60,125 @@ PQItem sinkPop(std::vector<PQItem>& items) {
   return last;
 }
 
-// The same pop for a queue that is always a heap, as the search's own are, in the bottom-up
-// manner: the hole left at the top runs down the path of chosen children (the right child only
-// when strictly smaller) to the bottom, and the moving item then rises from there past every
-// child on the path that is not smaller than it. On a heap the children on a path only grow
-// downwards, so this stops it exactly where sinking it from the top would (below the children
-// strictly smaller than it). The way down takes two levels a step where it can: the child and
-// the grandchild are chosen from loads made together, which halves the chain of dependent loads
-// that bounds a pop's time.
-template <class Item> Item heapPop(std::vector<Item>& items) {
-  const Item top = items.front();
-  const Item moving = items.back();
-  items.pop_back();
-  const std::size_t n = items.size();
-  if (n == 0) {
+// The search's own queue: the same heap, counted from 1 in memory that starts on a cache line,
+// so that an item's two children, and its four grandchildren, never straddle two lines.
+template <class Item> class SearchQueue {
+public:
+  SearchQueue() = default;
+  SearchQueue(const SearchQueue&) = delete;
+  SearchQueue& operator=(const SearchQueue&) = delete;
+  ~SearchQueue() { release(); }
+
+  bool Empty() const { return size_ == 0; }
+  void Clear() { size_ = 0; }
+  const Item& Front() const { return items_[1]; }
+  // Lets go of the memory of a large queue.
+  void Trim(std::size_t keep) {
+    if (capacity_ > keep) {
+      release();
+    }
+  }
+
+  // Moves the new item up while it is strictly smaller than its parent.
+  void Push(const Item& item) {
+    if (size_ == capacity_) {
+      grow();
+    }
+    std::size_t j = ++size_;
+    Item* heap = items_;
+    while (j > 1) {
+      std::size_t parent = j / 2;
+      if (!(item.Distance < heap[parent].Distance)) {
+        break;
+      }
+      heap[j] = heap[parent];
+      j = parent;
+    }
+    heap[j] = item;
+  }
+
+  // Pops in the bottom-up manner: the hole left at the top runs down the path of chosen
+  // children (the right child only when strictly smaller) to the bottom, and the moving item
+  // (the last one) then rises from there past every child on the path that is not smaller than
+  // it. On a heap the children on a path only grow downwards, so this stops it exactly where
+  // sinking it from the top would (below the children strictly smaller than it), and the array
+  // ends as the rules leave it. The way down takes two levels a step where it can: the child and
+  // the grandchild are chosen from loads made together, which halves the chain of dependent loads
+  // that bounds a pop's time.
+  Item Pop() {
+    Item* heap = items_;
+    const Item top = heap[1];
+    const Item moving = heap[size_];
+    const std::size_t n = --size_;
+    if (n == 0) {
+      return top;
+    }
+    std::size_t i = 1;
+    while (4 * i + 3 <= n) {
+      const std::size_t left = 2 * i;
+      const std::size_t grand = 4 * i;
+      const std::size_t right = heap[left + 1].Distance < heap[left].Distance;
+      const std::size_t grandLeft = heap[grand + 1].Distance < heap[grand].Distance;
+      const std::size_t grandRight = heap[grand + 3].Distance < heap[grand + 2].Distance;
+      const std::size_t child = left + right;
+      // Masks rather than a jump: each choice goes either way about as often.
+      const std::size_t next =
+          grand + 2 * right + (grandLeft ^ ((grandLeft ^ grandRight) & right));
+      heap[i] = heap[child];
+      heap[child] = heap[next];
+      i = next;
+    }
+    for (;;) {
+      std::size_t left = 2 * i;
+      if (left > n) {
+        break;
+      }
+      std::size_t child = left;
+      if (left + 1 <= n) {
+        child += static_cast<std::size_t>(heap[left + 1].Distance < heap[left].Distance);
+      }
+      heap[i] = heap[child];
+      i = child;
+    }
+    while (i > 1) {
+      std::size_t parent = i / 2;
+      if (heap[parent].Distance < moving.Distance) {
+        break;
+      }
+      heap[i] = heap[parent];
+      i = parent;
+    }
+    heap[i] = moving;
     return top;
   }
-  Item* heap = items.data();
-  std::size_t i = 0;
-  while (4 * i + 6 < n) {
-    const std::size_t left = 2 * i + 1;
-    const std::size_t grand = 4 * i + 3;
-    const std::size_t right = heap[left + 1].Distance < heap[left].Distance;
-    const std::size_t grandLeft = heap[grand + 1].Distance < heap[grand].Distance;
-    const std::size_t grandRight = heap[grand + 3].Distance < heap[grand + 2].Distance;
-    const std::size_t child = left + right;
-    // Masks rather than a jump: each choice goes either way about as often.
-    const std::size_t next = grand + 2 * right + (grandLeft ^ ((grandLeft ^ grandRight) & right));
-    heap[i] = heap[child];
-    heap[child] = heap[next];
-    i = next;
-  }
-  for (;;) {
-    std::size_t left = 2 * i + 1;
-    if (left >= n) {
-      break;
+
+private:
+  static constexpr std::align_val_t kLine{64};
+
+  void grow() {
+    std::size_t capacity = std::max<std::size_t>(1024, capacity_ * 2);
+    auto* items =
+        static_cast<Item*>(::operator new(sizeof(Item) * (capacity + 1), kLine));
+    if (items_) {
+      std::memcpy(static_cast<void*>(items), items_, sizeof(Item) * (size_ + 1));
     }
-    std::size_t child = left;
-    if (left + 1 < n) {
-      child += static_cast<std::size_t>(heap[left + 1].Distance < heap[left].Distance);
-    }
-    heap[i] = heap[child];
-    i = child;
+    release();
+    items_ = items;
+    capacity_ = capacity;
   }
-  while (i > 0) {
-    std::size_t parent = (i - 1) / 2;
-    if (heap[parent].Distance < moving.Distance) {
-      break;
+  void release() {
+    if (items_) {
+      ::operator delete(items_, kLine);
     }
-    heap[i] = heap[parent];
-    i = parent;
+    items_ = nullptr;
+    capacity_ = 0;
   }
-  heap[i] = moving;
-  return top;
-}
+
+  static_assert(std::is_trivially_copyable_v<Item>);
+  Item* items_ = nullptr; // items_[1] to items_[size_]
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
 
 } // namespace
 
@@ -505,7 +572,7 @@ private:
 // What a thread keeps from one search to the next.
 struct SearchScratch {
   PooledCells cells;
-  std::vector<PooledCells::Item> queue;
+  SearchQueue<PooledCells::Item> queue;
 };
 
 bool withinLimit(const GridIndex& g) {
@@ -517,25 +584,25 @@ enum class Outcome { Reached, NotReached, Unfit };
 // The search over one table. Answers Unfit, having changed nothing the caller sees, when the
 // table cannot hold the search; otherwise fills path (from the end back to the start) and taken.
 template <class Cells>
-Outcome search(Cells& cells, std::vector<typename Cells::Item>& queue, const GridIndex& start,
+Outcome search(Cells& cells, SearchQueue<typename Cells::Item>& queue, const GridIndex& start,
                const GridIndex& end, std::size_t maxCells, std::size_t& taken,
                std::vector<GridIndex>& path) {
   using Cell = typename Cells::Cell;
   static constexpr Dir kDirs[4] = {Dir::Left, Dir::Right, Dir::Up, Dir::Down};
-  queue.clear();
+  queue.Clear();
   typename Cells::Item first;
   if (!cells.First(start, first)) {
     return Outcome::Unfit;
   }
-  heapPush(queue, first);
+  queue.Push(first);
   taken = 0;
   bool reached = false;
-  while (!queue.empty()) {
+  while (!queue.Empty()) {
     GridIndex c;
-    Cell& current = cells.Take(heapPop(queue), c);
+    Cell& current = cells.Take(queue.Pop(), c);
     // The next cell to take is, as a rule, the one now at the top.
-    if (!queue.empty()) {
-      cells.Expect(queue.front());
+    if (!queue.Empty()) {
+      cells.Expect(queue.Front());
     }
     if (current.done) {
       continue;
@@ -574,7 +641,7 @@ Outcome search(Cells& cells, std::vector<typename Cells::Item>& queue, const Gri
         }
         next.dist = static_cast<decltype(next.dist)>(cost);
         next.dir = d;
-        heapPush(queue, cells.ItemOf(refs[i], cost));
+        queue.Push(cells.ItemOf(refs[i], cost));
       }
     }
   }
@@ -629,12 +696,10 @@ void Dijkstra::DijkstraAlgorithm() {
   Outcome outcome =
       search(scratch.cells, scratch.queue, StartCell, EndCell, MaxCells, CellsTaken, PathCells);
   scratch.cells.End();
-  if (scratch.queue.capacity() > (std::size_t{1} << 16)) {
-    std::vector<PooledCells::Item>().swap(scratch.queue);
-  }
+  scratch.queue.Trim(std::size_t{1} << 16);
   if (outcome == Outcome::Unfit) {
     SparseCells cells(weights);
-    std::vector<PQItem> queue;
+    SearchQueue<PQItem> queue;
     outcome = search(cells, queue, StartCell, EndCell, MaxCells, CellsTaken, PathCells);
   }
   if (outcome != Outcome::Reached) {
