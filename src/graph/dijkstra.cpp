@@ -4,9 +4,9 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <limits>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -122,8 +122,7 @@ public:
       const std::size_t grandRight = heap[grand + 3].Distance < heap[grand + 2].Distance;
       const std::size_t child = left + right;
       // Masks rather than a jump: each choice goes either way about as often.
-      const std::size_t next =
-          grand + 2 * right + (grandLeft ^ ((grandLeft ^ grandRight) & right));
+      const std::size_t next = grand + 2 * right + (grandLeft ^ ((grandLeft ^ grandRight) & right));
       heap[i] = heap[child];
       heap[child] = heap[next];
       i = next;
@@ -157,8 +156,7 @@ private:
 
   void grow() {
     std::size_t capacity = std::max<std::size_t>(1024, capacity_ * 2);
-    auto* items =
-        static_cast<Item*>(::operator new(sizeof(Item) * (capacity + 1), kLine));
+    auto* items = static_cast<Item*>(::operator new(sizeof(Item) * (capacity + 1), kLine));
     if (items_) {
       std::memcpy(static_cast<void*>(items), items_, sizeof(Item) * (size_ + 1));
     }
@@ -301,8 +299,10 @@ public:
   static constexpr std::size_t KeptChunks = 2048;
   static constexpr std::int64_t KeptEntries = std::int64_t{1} << 17;
 
-  void Begin(const GridIndex& start, const WeightReader& weights) {
+  void Begin(const GridIndex& start, const GridIndex& end, const WeightReader& weights) {
     weights_ = &weights;
+    end_ = end;
+    endRef_ = kNoRef;
     if (gen_ == std::numeric_limits<std::uint32_t>::max()) {
       renumber(0);
     }
@@ -322,6 +322,7 @@ public:
     weights_ = nullptr;
     if (pool_.size() > KeptChunks) {
       pool_.resize(KeptChunks);
+      chunks_.resize(KeptChunks);
     }
     if (w_ * h_ > KeptEntries) {
       w_ = h_ = 0;
@@ -347,33 +348,37 @@ public:
     return true;
   }
 
-  // The cell of a queue entry and where it lies; its chunk is kept for Around.
-  Cell& Take(const Item& item, GridIndex& at) {
-    taken_ = pool_[item.Cell >> kSlotBits].get();
-    takenSlot_ = item.Cell & kSlotMask;
-    at = GridIndex{taken_->x + static_cast<std::int64_t>(takenSlot_ & kMask),
-                   taken_->y + static_cast<std::int64_t>(takenSlot_ >> kShift)};
-    return taken_->cells[takenSlot_];
+  // The cell of a queue entry; its chunk is kept for IsEnd and Around.
+  Cell& Take(const Item& item) {
+    takenRef_ = item.Cell;
+    taken_ = chunks_[item.Cell >> kSlotBits];
+    return taken_->cells[item.Cell & kSlotMask];
   }
+  // Whether the taken cell is the end cell.
+  bool IsEnd() const { return takenRef_ == endRef_; }
 
-  // Makes the neighbours of the taken cell c addressable; false when the directory would pass
-  // MaxEntries.
-  bool Cover(const GridIndex& c) {
-    std::int64_t x0 = (c.X - 1) >> kShift, x1 = (c.X + 1) >> kShift;
-    std::int64_t y0 = (c.Y - 1) >> kShift, y1 = (c.Y + 1) >> kShift;
-    if (x0 >= ox_ && x1 < ox_ + w_ && y0 >= oy_ && y1 < oy_ + h_) {
+  // The cells left of, right of, above and below the taken cell, and their references; false
+  // when the search does not fit this table. A cell inside its chunk has them all there; at a
+  // chunk's edge the directory is asked, and grown to cover them first.
+  bool Around(Cell* (&out)[4], Ref (&refs)[4]) {
+    const std::uint32_t s = takenRef_ & kSlotMask;
+    const std::uint32_t x = s & kMask, y = s >> kShift;
+    const std::uint32_t near[4] = {s - 1, s + 1, s - kSide, s + kSide};
+    const Ref base = takenRef_ & ~kSlotMask;
+    if (x > 0 && x < kMask && y > 0 && y < kMask) [[likely]] {
+      for (int i = 0; i < 4; ++i) {
+        out[i] = &taken_->cells[near[i]];
+        refs[i] = base | near[i];
+      }
       return true;
     }
-    return grow(x0, x1, y0, y1);
-  }
-
-  // The cells left of, right of, above and below the taken and covered cell c, most of them in
-  // its own chunk; false when their weights do not fit.
-  bool Around(const GridIndex (&n)[4], Cell* (&out)[4], Ref (&refs)[4]) {
-    const std::uint32_t s = takenSlot_;
-    const std::uint32_t x = s & kMask, y = s >> kShift;
+    const GridIndex c{taken_->x + static_cast<std::int64_t>(x),
+                      taken_->y + static_cast<std::int64_t>(y)};
+    if (!cover(c)) {
+      return false;
+    }
     const bool inside[4] = {x > 0, x<kMask, y> 0, y < kMask};
-    const std::uint32_t near[4] = {s - 1, s + 1, s - kSide, s + kSide};
+    const GridIndex n[4] = {{c.X - 1, c.Y}, {c.X + 1, c.Y}, {c.X, c.Y - 1}, {c.X, c.Y + 1}};
     for (int i = 0; i < 4; ++i) {
       Chunk* chunk = taken_;
       std::uint32_t slot = near[i];
@@ -395,7 +400,7 @@ public:
 
   // Starts bringing in the cell of a queue entry taken soon.
   void Expect(const Item& item) const {
-    __builtin_prefetch(&pool_[item.Cell >> kSlotBits]->cells[item.Cell & kSlotMask]);
+    __builtin_prefetch(&chunks_[item.Cell >> kSlotBits]->cells[item.Cell & kSlotMask]);
   }
 
 private:
@@ -404,6 +409,17 @@ private:
   static constexpr std::int64_t kMask = kSide - 1;
   static constexpr int kSlotBits = 2 * kShift;
   static constexpr std::uint32_t kSlotMask = (1u << kSlotBits) - 1;
+  static constexpr Ref kNoRef = std::numeric_limits<Ref>::max();
+
+  // Makes the neighbours of c addressable; false when the directory would pass MaxEntries.
+  bool cover(const GridIndex& c) {
+    std::int64_t x0 = (c.X - 1) >> kShift, x1 = (c.X + 1) >> kShift;
+    std::int64_t y0 = (c.Y - 1) >> kShift, y1 = (c.Y + 1) >> kShift;
+    if (x0 >= ox_ && x1 < ox_ + w_ && y0 >= oy_ && y1 < oy_ + h_) {
+      return true;
+    }
+    return grow(x0, x1, y0, y1);
+  }
 
   struct Chunk {
     std::array<Cell, std::size_t{1} << kSlotBits> cells{};
@@ -441,10 +457,14 @@ private:
       }
       pool_.push_back(std::make_unique<Chunk>());
       pool_.back()->index = static_cast<std::uint32_t>(used_);
+      chunks_.push_back(pool_.back().get());
     }
     Chunk* chunk = pool_[used_++].get();
     chunk->x = g.X & ~kMask;
     chunk->y = g.Y & ~kMask;
+    if ((end_.X & ~kMask) == chunk->x && (end_.Y & ~kMask) == chunk->y) {
+      endRef_ = refOf(*chunk, slotOf(end_));
+    }
     bool fits = true;
     weights_->ForChunk(g, [&](std::size_t slot, std::int64_t weight) {
       fits = fits && weight >= std::numeric_limits<std::int16_t>::min() &&
@@ -516,11 +536,14 @@ private:
 
   const WeightReader* weights_ = nullptr;
   std::vector<std::unique_ptr<Chunk>> pool_;
+  std::vector<Chunk*> chunks_; // the pool's chunks, as a queue entry names them
+  GridIndex end_;
+  Ref endRef_ = kNoRef;
+  Ref takenRef_ = 0;
   std::size_t used_ = 0;
   std::vector<Entry> dir_;
   std::vector<Entry> spare_;
   Chunk* taken_ = nullptr;
-  std::uint32_t takenSlot_ = 0;
   // The directory's window, in chunks.
   std::int64_t ox_ = 0, oy_ = 0, w_ = 0, h_ = 0;
   std::uint32_t gen_ = 0;
@@ -534,7 +557,7 @@ public:
   using Ref = GridIndex;
   using Item = PQItem;
 
-  explicit SparseCells(const WeightReader& weights) : weights_(weights) {}
+  SparseCells(const GridIndex& end, const WeightReader& weights) : end_(end), weights_(weights) {}
 
   static bool Fits(std::int64_t) { return true; }
   static Item ItemOf(const Ref& cell, std::int64_t distance) { return Item{cell, distance}; }
@@ -542,12 +565,14 @@ public:
     item = ItemOf(start, 0);
     return true;
   }
-  Cell& Take(const Item& item, GridIndex& at) {
-    at = item.Index;
-    return At(at);
+  Cell& Take(const Item& item) {
+    taken_ = item.Index;
+    return At(taken_);
   }
-  bool Cover(const GridIndex&) { return true; }
-  bool Around(const GridIndex (&n)[4], Cell* (&out)[4], Ref (&refs)[4]) {
+  bool IsEnd() const { return taken_ == end_; }
+  bool Around(Cell* (&out)[4], Ref (&refs)[4]) {
+    const GridIndex& c = taken_;
+    const GridIndex n[4] = {{c.X - 1, c.Y}, {c.X + 1, c.Y}, {c.X, c.Y - 1}, {c.X, c.Y + 1}};
     for (int i = 0; i < 4; ++i) {
       out[i] = &At(n[i]);
       refs[i] = n[i];
@@ -565,6 +590,8 @@ public:
   }
 
 private:
+  GridIndex end_;
+  GridIndex taken_;
   const WeightReader& weights_;
   ChunkedGrid<Cell, 5> cells_;
 };
@@ -597,9 +624,12 @@ Outcome search(Cells& cells, SearchQueue<typename Cells::Item>& queue, const Gri
   queue.Push(first);
   taken = 0;
   bool reached = false;
+  // The extra cost of a step after one in the direction dir: a turn costs 10, the first step
+  // nothing.
+  static constexpr std::int64_t kTurn[5][4] = {
+      {0, 0, 0, 0}, {0, 10, 10, 10}, {10, 0, 10, 10}, {10, 10, 0, 10}, {10, 10, 10, 0}};
   while (!queue.Empty()) {
-    GridIndex c;
-    Cell& current = cells.Take(queue.Pop(), c);
+    Cell& current = cells.Take(queue.Pop());
     // The next cell to take is, as a rule, the one now at the top.
     if (!queue.Empty()) {
       cells.Expect(queue.Front());
@@ -608,39 +638,31 @@ Outcome search(Cells& cells, SearchQueue<typename Cells::Item>& queue, const Gri
       continue;
     }
     current.done = true;
-    if (c == end) {
+    if (cells.IsEnd()) {
       reached = true;
       break;
     }
     if (++taken > maxCells) {
       break;
     }
-    const GridIndex neighbours[4] = {
-        {c.X - 1, c.Y},
-        {c.X + 1, c.Y},
-        {c.X, c.Y - 1},
-        {c.X, c.Y + 1},
-    };
     Cell* around[4];
     typename Cells::Ref refs[4];
-    if (!cells.Cover(c) || !cells.Around(neighbours, around, refs)) {
+    if (!cells.Around(around, refs)) {
       return Outcome::Unfit;
     }
     const std::int64_t distC = current.dist;
-    const Dir dirC = current.dir;
     const std::int64_t weightC = current.weight;
+    const std::int64_t* turn = kTurn[static_cast<int>(current.dir)];
     for (int i = 0; i < 4; ++i) {
       Cell& next = *around[i];
-      const Dir d = kDirs[i];
-      std::int64_t turn = (dirC != Dir::None && dirC != d) ? 10 : 0;
-      std::int64_t cost = weightC + next.weight + distC + turn;
+      std::int64_t cost = weightC + next.weight + distC + turn[i];
       // One test for the three conditions: whether a neighbour improves is hard to foresee.
       if ((!next.done) & ((next.dist == 0) | (cost < next.dist))) {
         if (!cells.Fits(cost)) {
           return Outcome::Unfit;
         }
         next.dist = static_cast<decltype(next.dist)>(cost);
-        next.dir = d;
+        next.dir = kDirs[i];
         queue.Push(cells.ItemOf(refs[i], cost));
       }
     }
@@ -692,13 +714,13 @@ void Dijkstra::DijkstraAlgorithm() {
   // Routing runs on the window threads; each keeps its own table and queue.
   thread_local SearchScratch scratch;
   const WeightReader weights(WeightMap);
-  scratch.cells.Begin(StartCell, weights);
+  scratch.cells.Begin(StartCell, EndCell, weights);
   Outcome outcome =
       search(scratch.cells, scratch.queue, StartCell, EndCell, MaxCells, CellsTaken, PathCells);
   scratch.cells.End();
   scratch.queue.Trim(std::size_t{1} << 16);
   if (outcome == Outcome::Unfit) {
-    SparseCells cells(weights);
+    SparseCells cells(EndCell, weights);
     SearchQueue<PQItem> queue;
     outcome = search(cells, queue, StartCell, EndCell, MaxCells, CellsTaken, PathCells);
   }
