@@ -17,25 +17,8 @@ namespace graph {
 
 namespace {
 
-// The heap's sift rules, for the public queue and for the search's own smaller entries alike:
-// the same rules on the same distances give the same order of equal distances. The moving item
-// is held aside and written once, which leaves the array as the swaps of the rules would.
-template <class Item> void heapPush(std::vector<Item>& items, const Item& item) {
-  std::size_t j = items.size();
-  items.push_back(item);
-  while (j > 0) {
-    std::size_t parent = (j - 1) / 2;
-    if (!(item.Distance < items[parent].Distance)) {
-      break;
-    }
-    items[j] = items[parent];
-    j = parent;
-  }
-  items[j] = item;
-}
-
-// The rules as they read: the last item is swapped to the top and sinks while the chosen child
-// is strictly smaller. The public queue pops so, since its items may also be set by hand.
+// The pop as the rules read: the last item is swapped to the top and sinks while the chosen
+// child is strictly smaller. The public queue pops so, since its items may also be set by hand.
 PQItem sinkPop(std::vector<PQItem>& items) {
   std::size_t n = items.size() - 1;
   std::swap(items[0], items[n]);
@@ -158,7 +141,7 @@ private:
     std::size_t capacity = std::max<std::size_t>(1024, capacity_ * 2);
     auto* items = static_cast<Item*>(::operator new(sizeof(Item) * (capacity + 1), kLine));
     if (items_) {
-      std::memcpy(static_cast<void*>(items), items_, sizeof(Item) * (size_ + 1));
+      std::memcpy(static_cast<void*>(items + 1), items_ + 1, sizeof(Item) * size_);
     }
     release();
     items_ = items;
@@ -180,8 +163,19 @@ private:
 
 } // namespace
 
+// The public queue follows the rules as they read; the search's own queue (SearchQueue) follows
+// the same rules, so equal distances leave both in the same order.
 void PriorityQueue::Push(PQItem item) {
-  heapPush(Items, item);
+  Items.push_back(item);
+  std::size_t j = Items.size() - 1;
+  while (j > 0) {
+    std::size_t parent = (j - 1) / 2;
+    if (!(Items[j].Distance < Items[parent].Distance)) {
+      break;
+    }
+    std::swap(Items[j], Items[parent]);
+    j = parent;
+  }
 }
 
 PQItem PriorityQueue::Pop() {
