@@ -67,7 +67,7 @@ TEST(RungList, TheTwoConstructors) {
     EXPECT_EQ(head.OrgArea, shape::AreaInfo{});
     auto* id = dynamic_cast<graph::TestingId*>(head.Id.get());
     ASSERT_NE(id, nullptr);
-    EXPECT_TRUE(!id->HeadId && !id->MidId && !id->LastId) << "a new head's sets are absent";
+    EXPECT_TRUE(!id->HeadId && !id->MidId && !id->LastId);
     EXPECT_EQ(rung->Area, shape::AreaInfo{});
     EXPECT_EQ(rung->IsDragable(), 0);
   }
