@@ -290,11 +290,13 @@ LadderJoinArray& LadderJoinArray::MergeJoinArray(Node* node) {
 }
 
 void GraphEncoder::MakeId(const Node& parent, Node& node, std::int64_t& next) {
-  if (!testingOf(node)) {
+  // An unnumbered identity is numbered as a new one; where others hold it as well, it is left
+  // to them and the node takes a new one (a layout has given each node an identity of its own).
+  const TestingId* held = testingOf(node);
+  if (!held || (!held->IsNumbered() && node.GetId().use_count() > 1)) {
     node.SetId(NewId());
   }
-  // The identity as the node holds it: the layout gives each node an identity of its own.
-  auto& id = const_cast<TestingId&>(*testingOf(node));
+  TestingId& id = *AsTestingId(node.GetId().get());
   auto number = [&] {
     if (!id.IsNumbered()) {
       id.TakeNumber(next++);
