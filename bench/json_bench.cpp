@@ -71,6 +71,19 @@ void BM_DisplayListJson(benchmark::State& state) {
 }
 BENCHMARK(BM_DisplayListJson)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// A window redrawing: the same list encoded again into the buffer it keeps.
+void BM_DisplayListJsonReusedBuffer(benchmark::State& state) {
+  DisplayList list = makeList(static_cast<int>(state.range(0)));
+  std::string buffer;
+  for (auto _ : state) {
+    list.WriteData(buffer);
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * buffer.size()));
+  state.counters["json_bytes"] = static_cast<double>(buffer.size());
+}
+BENCHMARK(BM_DisplayListJsonReusedBuffer)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

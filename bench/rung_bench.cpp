@@ -1,6 +1,6 @@
 // A ladder program of many rungs, each of 8 elements (some with a parallel contact, some with
 // an open branch of two coils): laying it out, drawing it, and one contact
-// inserted at the cursor. Run with 100 and 1000 rungs: the work must grow linearly.
+// inserted at the cursor. Run with 100, 1,000 and 10,000 rungs: the work must grow linearly.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -99,7 +99,7 @@ void BM_LayOutProgram(benchmark::State& state) {
   }
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_LayOutProgram)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_LayOutProgram)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
 
 void BM_DrawProgram(benchmark::State& state) {
   Program p = makeProgram(static_cast<int>(state.range(0)));
@@ -112,7 +112,7 @@ void BM_DrawProgram(benchmark::State& state) {
   state.counters["commands"] = static_cast<double>(commands);
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_DrawProgram)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_DrawProgram)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
 
 // The editing step alone: a contact linked in at the cursor (and taken out again, so that the
 // program stays the same from one iteration to the next).
@@ -141,7 +141,7 @@ void BM_InsertLayOutAndDraw(benchmark::State& state) {
   }
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_InsertLayOutAndDraw)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_InsertLayOutAndDraw)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
 
 } // namespace
 

@@ -84,6 +84,15 @@ public:
     }
   }
 
+  // The slots of the chunk that holds g, row after row (Side x Side, g's own at SlotOf(g)); null
+  // when that chunk does not exist. Valid until the chunk is dropped. For readers that walk
+  // neighbouring cells and look a chunk up once for all of its cells.
+  const T* ChunkSlots(const GridIndex& g) const {
+    auto it = chunks_.find(keyOf(g));
+    return it == chunks_.end() ? nullptr : it->second->cells.data();
+  }
+  static std::size_t SlotOf(const GridIndex& g) { return slotOf(g); }
+
 private:
   struct Chunk {
     std::array<T, static_cast<std::size_t>(Side* Side)> cells{};

@@ -1,15 +1,170 @@
 #include "graph/dijkstra.h"
 
-#include "graph/cellgrid.h"
-
+#include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <memory>
-#include <unordered_map>
+#include <new>
+#include <type_traits>
 #include <utility>
+#include <vector>
+
+#include "graph/cellgrid.h"
 
 namespace graph {
 
+namespace {
+
+// The pop as the rules read: the last item is swapped to the top and sinks while the chosen
+// child is strictly smaller. The public queue pops so, since its items may also be set by hand.
+PQItem sinkPop(std::vector<PQItem>& items) {
+  std::size_t n = items.size() - 1;
+  std::swap(items[0], items[n]);
+  std::size_t i = 0;
+  for (;;) {
+    std::size_t left = 2 * i + 1;
+    if (left >= n) {
+      break;
+    }
+    std::size_t child = left;
+    if (left + 1 < n && items[left + 1].Distance < items[left].Distance) {
+      child = left + 1;
+    }
+    if (!(items[child].Distance < items[i].Distance)) {
+      break;
+    }
+    std::swap(items[i], items[child]);
+    i = child;
+  }
+  PQItem last = items.back();
+  items.pop_back();
+  return last;
+}
+
+// The search's own queue: the same heap, counted from 1 in memory that starts on a cache line,
+// so that an item's two children, and its four grandchildren, never straddle two lines.
+template <class Item> class SearchQueue {
+public:
+  SearchQueue() = default;
+  SearchQueue(const SearchQueue&) = delete;
+  SearchQueue& operator=(const SearchQueue&) = delete;
+  ~SearchQueue() { release(); }
+
+  bool Empty() const { return size_ == 0; }
+  void Clear() { size_ = 0; }
+  const Item& Front() const { return items_[1]; }
+  // Lets go of the memory of a large queue.
+  void Trim(std::size_t keep) {
+    if (capacity_ > keep) {
+      release();
+    }
+  }
+
+  // Moves the new item up while it is strictly smaller than its parent.
+  void Push(const Item& item) {
+    if (size_ == capacity_) {
+      grow();
+    }
+    std::size_t j = ++size_;
+    Item* heap = items_;
+    while (j > 1) {
+      std::size_t parent = j / 2;
+      if (!(item.Distance < heap[parent].Distance)) {
+        break;
+      }
+      heap[j] = heap[parent];
+      j = parent;
+    }
+    heap[j] = item;
+  }
+
+  // Pops in the bottom-up manner: the hole left at the top runs down the path of chosen
+  // children (the right child only when strictly smaller) to the bottom, and the moving item
+  // (the last one) then rises from there past every child on the path that is not smaller than
+  // it. On a heap the children on a path only grow downwards, so this stops it exactly where
+  // sinking it from the top would (below the children strictly smaller than it), and the array
+  // ends as the rules leave it. The way down takes two levels a step where it can: the child and
+  // the grandchild are chosen from loads made together, which halves the chain of dependent loads
+  // that bounds a pop's time.
+  Item Pop() {
+    Item* heap = items_;
+    const Item top = heap[1];
+    const Item moving = heap[size_];
+    const std::size_t n = --size_;
+    if (n == 0) {
+      return top;
+    }
+    std::size_t i = 1;
+    while (4 * i + 3 <= n) {
+      const std::size_t left = 2 * i;
+      const std::size_t grand = 4 * i;
+      const std::size_t right = heap[left + 1].Distance < heap[left].Distance;
+      const std::size_t grandLeft = heap[grand + 1].Distance < heap[grand].Distance;
+      const std::size_t grandRight = heap[grand + 3].Distance < heap[grand + 2].Distance;
+      const std::size_t child = left + right;
+      // Masks rather than a jump: each choice goes either way about as often.
+      const std::size_t next = grand + 2 * right + (grandLeft ^ ((grandLeft ^ grandRight) & right));
+      heap[i] = heap[child];
+      heap[child] = heap[next];
+      i = next;
+    }
+    for (;;) {
+      std::size_t left = 2 * i;
+      if (left > n) {
+        break;
+      }
+      std::size_t child = left;
+      if (left + 1 <= n) {
+        child += static_cast<std::size_t>(heap[left + 1].Distance < heap[left].Distance);
+      }
+      heap[i] = heap[child];
+      i = child;
+    }
+    while (i > 1) {
+      std::size_t parent = i / 2;
+      if (heap[parent].Distance < moving.Distance) {
+        break;
+      }
+      heap[i] = heap[parent];
+      i = parent;
+    }
+    heap[i] = moving;
+    return top;
+  }
+
+private:
+  static constexpr std::align_val_t kLine{64};
+
+  void grow() {
+    std::size_t capacity = std::max<std::size_t>(1024, capacity_ * 2);
+    auto* items = static_cast<Item*>(::operator new(sizeof(Item) * (capacity + 1), kLine));
+    if (items_) {
+      std::memcpy(static_cast<void*>(items + 1), items_ + 1, sizeof(Item) * size_);
+    }
+    release();
+    items_ = items;
+    capacity_ = capacity;
+  }
+  void release() {
+    if (items_) {
+      ::operator delete(items_, kLine);
+    }
+    items_ = nullptr;
+    capacity_ = 0;
+  }
+
+  static_assert(std::is_trivially_copyable_v<Item>);
+  Item* items_ = nullptr; // items_[1] to items_[size_]
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+} // namespace
+
+// The public queue follows the rules as they read; the search's own queue (SearchQueue) follows
+// the same rules, so equal distances leave both in the same order.
 void PriorityQueue::Push(PQItem item) {
   Items.push_back(item);
   std::size_t j = Items.size() - 1;
@@ -24,27 +179,7 @@ void PriorityQueue::Push(PQItem item) {
 }
 
 PQItem PriorityQueue::Pop() {
-  std::size_t n = Items.size() - 1;
-  std::swap(Items[0], Items[n]);
-  std::size_t i = 0;
-  for (;;) {
-    std::size_t left = 2 * i + 1;
-    if (left >= n) {
-      break;
-    }
-    std::size_t child = left;
-    if (left + 1 < n && Items[left + 1].Distance < Items[left].Distance) {
-      child = left + 1;
-    }
-    if (!(Items[child].Distance < Items[i].Distance)) {
-      break;
-    }
-    std::swap(Items[i], Items[child]);
-    i = child;
-  }
-  PQItem last = Items.back();
-  Items.pop_back();
-  return last;
+  return sinkPop(Items);
 }
 
 namespace {
@@ -67,30 +202,481 @@ GridIndex stepBack(const GridIndex& g, Dir d) {
   return g;
 }
 
-// What the search knows of one cell. dist 0 means never reached, as the tie rules expect; the
-// cell it was reached from is the neighbour opposite to dir.
-struct CellState {
+// What the search knows of one cell: dist 0 means never reached, as the tie rules expect; the
+// cell it was reached from is the neighbour opposite to dir; weight is the cell's weight in the
+// map. The sparse table's cells hold every value there is and look their weight up lazily.
+struct WideCell {
   std::int64_t dist = 0;
-  std::int64_t weight = 0; // the cell's weight in the map, once looked up
+  std::int64_t weight = 0;
   Dir dir = Dir::None;
   bool done = false;
   bool weighed = false;
 };
 
-// The search's tables: a search spreads out around its start, so chunks suit it.
-using CellTable = ChunkedGrid<CellState, 5>;
+// Reads cell weights for one search. The map does not change during a search, so a canvas's own
+// map is read straight from its chunks: a chunk is looked up once for all of its cells.
+class WeightReader {
+public:
+  static constexpr int Shift = 4;
+  using Grid = ChunkedGrid<WeightManagerPtr, Shift>;
 
-// The cell's weight, looked up in the map once per search.
-std::int64_t weighed(CellState& state, const GridIndex& cell, const GridMap* map) {
-  if (!state.weighed) {
-    state.weight = map ? map->WeightValue(cell) : 1;
-    state.weighed = true;
+  explicit WeightReader(const GridMap* map)
+      : map_(map), own_(dynamic_cast<const GridManagerMap*>(map)) {}
+
+  std::int64_t Weight(const GridIndex& g) const {
+    if (own_) {
+      const WeightManagerPtr* chunk = own_->GridManager.ChunkSlots(g);
+      return chunk ? weightIn(chunk, g) : 1;
+    }
+    return map_ ? map_->WeightValue(g) : 1;
   }
-  return state.weight;
-}
+
+  // f(slot, weight) for each of the cells of the chunk that holds g, slot as Grid::SlotOf
+  // numbers them.
+  template <class F> void ForChunk(const GridIndex& g, F&& f) const {
+    constexpr std::size_t cells = std::size_t{1} << (2 * Shift);
+    if (own_) {
+      const WeightManagerPtr* chunk = own_->GridManager.ChunkSlots(g);
+      for (std::size_t i = 0; i < cells; ++i) {
+        f(i, chunk && chunk[i] ? chunk[i]->Weight : 1);
+      }
+      return;
+    }
+    const std::int64_t side = std::int64_t{1} << Shift;
+    const std::int64_t x0 = g.X & ~(side - 1), y0 = g.Y & ~(side - 1);
+    for (std::int64_t y = 0; y < side; ++y) {
+      for (std::int64_t x = 0; x < side; ++x) {
+        GridIndex cell{x0 + x, y0 + y};
+        f(Grid::SlotOf(cell), map_ ? map_->WeightValue(cell) : 1);
+      }
+    }
+  }
+
+private:
+  static_assert(std::is_same_v<decltype(GridManagerMap::GridManager), Grid>);
+  static std::int64_t weightIn(const WeightManagerPtr* chunk, const GridIndex& g) {
+    const WeightManagerPtr& w = chunk[Grid::SlotOf(g)];
+    return w ? w->Weight : 1;
+  }
+
+  const GridMap* map_;
+  const GridManagerMap* own_;
+};
+
+// The cells of a search, kept from search to search: chunks of 16 x 16 cells (the weight map's
+// chunks) from a pool, found through a small directory over the chunks the search has reached,
+// which follows the search (centred on its start, grown when a cell next to its edge is taken).
+// A chunk is filled with its cells' weights when the search first reaches it; directory entries
+// carry a generation of their search instead of being cleared. Cells never move while a search
+// runs, and a queue entry names its cell by chunk and place, so taking it needs no directory.
+// Distances are held in 32 bits and weights in 16, which keeps cells and queue small enough for
+// the caches; a search that does not fit (over weights no canvas has, or far beyond any drawing)
+// goes on in the sparse table.
+class PooledCells {
+public:
+  struct Cell {
+    std::int32_t dist = 0;
+    std::int16_t weight = 0;
+    Dir dir = Dir::None;
+    bool done = false;
+  };
+  // The chunk's place in the pool and the cell's in the chunk.
+  using Ref = std::uint32_t;
+  struct Item {
+    std::int32_t Distance;
+    Ref Cell;
+  };
+
+  // How many directory entries a search may use.
+  static constexpr std::int64_t MaxEntries = std::int64_t{1} << 20;
+  // What the pool and the directory may keep between searches (some 4 MB and 2 MB).
+  static constexpr std::size_t KeptChunks = 2048;
+  static constexpr std::int64_t KeptEntries = std::int64_t{1} << 17;
+
+  void Begin(const GridIndex& start, const GridIndex& end, const WeightReader& weights) {
+    weights_ = &weights;
+    end_ = end;
+    endRef_ = kNoRef;
+    if (gen_ == std::numeric_limits<std::uint32_t>::max()) {
+      renumber(0);
+    }
+    ++gen_;
+    used_ = 0;
+    w_ = std::max<std::int64_t>(w_, 8);
+    h_ = std::max<std::int64_t>(h_, 8);
+    ox_ = (start.X >> kShift) - w_ / 2;
+    oy_ = (start.Y >> kShift) - h_ / 2;
+    if (static_cast<std::int64_t>(dir_.size()) < w_ * h_) {
+      dir_.resize(static_cast<std::size_t>(w_ * h_));
+    }
+  }
+
+  // Lets go of what a large search made once it is over.
+  void End() {
+    weights_ = nullptr;
+    if (pool_.size() > KeptChunks) {
+      pool_.resize(KeptChunks);
+      chunks_.resize(KeptChunks);
+    }
+    if (w_ * h_ > KeptEntries) {
+      w_ = h_ = 0;
+      std::vector<Entry>().swap(dir_);
+      std::vector<Entry>().swap(spare_);
+    }
+  }
+
+  static bool Fits(std::int64_t distance) {
+    return distance >= std::numeric_limits<std::int32_t>::min() &&
+           distance <= std::numeric_limits<std::int32_t>::max();
+  }
+  static Item ItemOf(Ref cell, std::int64_t distance) {
+    return Item{static_cast<std::int32_t>(distance), cell};
+  }
+  // The start of a search as a queue entry; false when its weights do not fit.
+  bool First(const GridIndex& start, Item& item) {
+    Chunk* chunk = chunkOf(start);
+    if (!chunk) {
+      return false;
+    }
+    item = ItemOf(refOf(*chunk, slotOf(start)), 0);
+    return true;
+  }
+
+  // The cell of a queue entry; its chunk is kept for IsEnd and Around.
+  Cell& Take(const Item& item) {
+    takenRef_ = item.Cell;
+    taken_ = chunks_[item.Cell >> kSlotBits];
+    return taken_->cells[item.Cell & kSlotMask];
+  }
+  // Whether the taken cell is the end cell.
+  bool IsEnd() const { return takenRef_ == endRef_; }
+
+  // The cells left of, right of, above and below the taken cell, and their references; false
+  // when the search does not fit this table. A cell inside its chunk has them all there; at a
+  // chunk's edge the directory is asked, and grown to cover them first.
+  bool Around(Cell* (&out)[4], Ref (&refs)[4]) {
+    const std::uint32_t s = takenRef_ & kSlotMask;
+    const std::uint32_t x = s & kMask, y = s >> kShift;
+    const std::uint32_t near[4] = {s - 1, s + 1, s - kSide, s + kSide};
+    const Ref base = takenRef_ & ~kSlotMask;
+    if (x > 0 && x < kMask && y > 0 && y < kMask) [[likely]] {
+      for (int i = 0; i < 4; ++i) {
+        out[i] = &taken_->cells[near[i]];
+        refs[i] = base | near[i];
+      }
+      return true;
+    }
+    const GridIndex c{taken_->x + static_cast<std::int64_t>(x),
+                      taken_->y + static_cast<std::int64_t>(y)};
+    if (!cover(c)) {
+      return false;
+    }
+    const bool inside[4] = {x > 0, x<kMask, y> 0, y < kMask};
+    const GridIndex n[4] = {{c.X - 1, c.Y}, {c.X + 1, c.Y}, {c.X, c.Y - 1}, {c.X, c.Y + 1}};
+    for (int i = 0; i < 4; ++i) {
+      Chunk* chunk = taken_;
+      std::uint32_t slot = near[i];
+      if (!inside[i]) {
+        chunk = chunkOf(n[i]);
+        if (!chunk) {
+          return false;
+        }
+        slot = slotOf(n[i]);
+      }
+      out[i] = &chunk->cells[slot];
+      refs[i] = refOf(*chunk, slot);
+    }
+    return true;
+  }
+
+  // A cell the search has reached, for walking the path back.
+  Cell& At(const GridIndex& g) { return chunkOf(g)->cells[slotOf(g)]; }
+
+  // Starts bringing in the cell of a queue entry taken soon.
+  void Expect(const Item& item) const {
+    __builtin_prefetch(&chunks_[item.Cell >> kSlotBits]->cells[item.Cell & kSlotMask]);
+  }
+
+private:
+  static constexpr int kShift = WeightReader::Shift;
+  static constexpr std::uint32_t kSide = 1u << kShift;
+  static constexpr std::int64_t kMask = kSide - 1;
+  static constexpr int kSlotBits = 2 * kShift;
+  static constexpr std::uint32_t kSlotMask = (1u << kSlotBits) - 1;
+  static constexpr Ref kNoRef = std::numeric_limits<Ref>::max();
+
+  // Makes the neighbours of c addressable; false when the directory would pass MaxEntries.
+  bool cover(const GridIndex& c) {
+    std::int64_t x0 = (c.X - 1) >> kShift, x1 = (c.X + 1) >> kShift;
+    std::int64_t y0 = (c.Y - 1) >> kShift, y1 = (c.Y + 1) >> kShift;
+    if (x0 >= ox_ && x1 < ox_ + w_ && y0 >= oy_ && y1 < oy_ + h_) {
+      return true;
+    }
+    return grow(x0, x1, y0, y1);
+  }
+
+  struct Chunk {
+    std::array<Cell, std::size_t{1} << kSlotBits> cells{};
+    // The first cell's place on the grid, and the chunk's place in the pool.
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    std::uint32_t index = 0;
+  };
+  struct Entry {
+    std::uint32_t gen = 0;
+    Chunk* chunk = nullptr; // null: the weights do not fit
+  };
+
+  static std::uint32_t slotOf(const GridIndex& g) {
+    return static_cast<std::uint32_t>(WeightReader::Grid::SlotOf(g));
+  }
+  static Ref refOf(const Chunk& chunk, std::uint32_t slot) {
+    return chunk.index << kSlotBits | slot;
+  }
+
+  Chunk* chunkOf(const GridIndex& g) {
+    Entry& entry =
+        dir_[static_cast<std::size_t>(((g.Y >> kShift) - oy_) * w_ + ((g.X >> kShift) - ox_))];
+    if (entry.gen != gen_) [[unlikely]] {
+      entry = Entry{gen_, acquire(g)};
+    }
+    return entry.chunk;
+  }
+
+  // A chunk from the pool, filled for g's chunk of the grid.
+  [[gnu::noinline]] Chunk* acquire(const GridIndex& g) {
+    if (used_ == pool_.size()) {
+      if (used_ > (std::size_t{1} << (32 - kSlotBits)) - 1) {
+        return nullptr;
+      }
+      pool_.push_back(std::make_unique<Chunk>());
+      pool_.back()->index = static_cast<std::uint32_t>(used_);
+      chunks_.push_back(pool_.back().get());
+    }
+    Chunk* chunk = pool_[used_++].get();
+    chunk->x = g.X & ~kMask;
+    chunk->y = g.Y & ~kMask;
+    if ((end_.X & ~kMask) == chunk->x && (end_.Y & ~kMask) == chunk->y) {
+      endRef_ = refOf(*chunk, slotOf(end_));
+    }
+    bool fits = true;
+    weights_->ForChunk(g, [&](std::size_t slot, std::int64_t weight) {
+      fits = fits && weight >= std::numeric_limits<std::int16_t>::min() &&
+             weight <= std::numeric_limits<std::int16_t>::max();
+      chunk->cells[slot] = Cell{0, static_cast<std::int16_t>(weight), Dir::None, false};
+    });
+    return fits ? chunk : nullptr;
+  }
+
+  // Before the generation number runs out: this search's entries become generation `current`
+  // (0 forgets them too), every other entry 0.
+  void renumber(std::uint32_t current) {
+    for (Entry& entry : dir_) {
+      entry.gen = entry.gen == gen_ ? current : 0;
+    }
+    for (Entry& entry : spare_) {
+      entry.gen = 0;
+    }
+    gen_ = current;
+  }
+
+  // Widens the directory by half on each side that the chunks x0..x1, y0..y1 pass, and moves
+  // the entries over; they take a new generation there, so that entries an earlier directory
+  // left in the spare array never pass for this search's.
+  bool grow(std::int64_t x0, std::int64_t x1, std::int64_t y0, std::int64_t y1) {
+    std::int64_t ox = ox_, oy = oy_, w = w_, h = h_;
+    if (x0 < ox) {
+      std::int64_t add = std::max(w / 2, ox - x0);
+      ox -= add;
+      w += add;
+    }
+    if (x1 >= ox + w) {
+      w += std::max(w_ / 2, x1 - (ox + w) + 1);
+    }
+    if (y0 < oy) {
+      std::int64_t add = std::max(h / 2, oy - y0);
+      oy -= add;
+      h += add;
+    }
+    if (y1 >= oy + h) {
+      h += std::max(h_ / 2, y1 - (oy + h) + 1);
+    }
+    if (w * h > MaxEntries) {
+      return false;
+    }
+    if (static_cast<std::int64_t>(spare_.size()) < w * h) {
+      spare_.resize(static_cast<std::size_t>(w * h));
+    }
+    if (gen_ == std::numeric_limits<std::uint32_t>::max()) {
+      renumber(1);
+    }
+    const std::uint32_t old = gen_++;
+    for (std::int64_t y = 0; y < h_; ++y) {
+      const Entry* from = &dir_[static_cast<std::size_t>(y * w_)];
+      Entry* to = &spare_[static_cast<std::size_t>((y + oy_ - oy) * w + (ox_ - ox))];
+      for (std::int64_t x = 0; x < w_; ++x) {
+        if (from[x].gen == old) {
+          to[x] = Entry{gen_, from[x].chunk};
+        }
+      }
+    }
+    dir_.swap(spare_);
+    ox_ = ox;
+    oy_ = oy;
+    w_ = w;
+    h_ = h;
+    return true;
+  }
+
+  const WeightReader* weights_ = nullptr;
+  std::vector<std::unique_ptr<Chunk>> pool_;
+  std::vector<Chunk*> chunks_; // the pool's chunks, as a queue entry names them
+  GridIndex end_;
+  Ref endRef_ = kNoRef;
+  Ref takenRef_ = 0;
+  std::size_t used_ = 0;
+  std::vector<Entry> dir_;
+  std::vector<Entry> spare_;
+  Chunk* taken_ = nullptr;
+  // The directory's window, in chunks.
+  std::int64_t ox_ = 0, oy_ = 0, w_ = 0, h_ = 0;
+  std::uint32_t gen_ = 0;
+};
+
+// The cells of a search in chunks made for it alone, weights looked up as cells are reached: no
+// bound but memory, for the searches that do not fit the pooled table.
+class SparseCells {
+public:
+  using Cell = WideCell;
+  using Ref = GridIndex;
+  using Item = PQItem;
+
+  SparseCells(const GridIndex& end, const WeightReader& weights) : end_(end), weights_(weights) {}
+
+  static bool Fits(std::int64_t) { return true; }
+  static Item ItemOf(const Ref& cell, std::int64_t distance) { return Item{cell, distance}; }
+  bool First(const GridIndex& start, Item& item) {
+    item = ItemOf(start, 0);
+    return true;
+  }
+  Cell& Take(const Item& item) {
+    taken_ = item.Index;
+    return At(taken_);
+  }
+  bool IsEnd() const { return taken_ == end_; }
+  bool Around(Cell* (&out)[4], Ref (&refs)[4]) {
+    const GridIndex& c = taken_;
+    const GridIndex n[4] = {{c.X - 1, c.Y}, {c.X + 1, c.Y}, {c.X, c.Y - 1}, {c.X, c.Y + 1}};
+    for (int i = 0; i < 4; ++i) {
+      out[i] = &At(n[i]);
+      refs[i] = n[i];
+    }
+    return true;
+  }
+  void Expect(const Item&) const {}
+  Cell& At(const GridIndex& g) {
+    Cell& cell = cells_[g];
+    if (!cell.weighed) {
+      cell.weight = weights_.Weight(g);
+      cell.weighed = true;
+    }
+    return cell;
+  }
+
+private:
+  GridIndex end_;
+  GridIndex taken_;
+  const WeightReader& weights_;
+  ChunkedGrid<Cell, 5> cells_;
+};
+
+// What a thread keeps from one search to the next.
+struct SearchScratch {
+  PooledCells cells;
+  SearchQueue<PooledCells::Item> queue;
+};
 
 bool withinLimit(const GridIndex& g) {
   return std::llabs(g.X) <= GridCoordLimit && std::llabs(g.Y) <= GridCoordLimit;
+}
+
+enum class Outcome { Reached, NotReached, Unfit };
+
+// The search over one table. Answers Unfit, having changed nothing the caller sees, when the
+// table cannot hold the search; otherwise fills path (from the end back to the start) and taken.
+template <class Cells>
+Outcome search(Cells& cells, SearchQueue<typename Cells::Item>& queue, const GridIndex& start,
+               const GridIndex& end, std::size_t maxCells, std::size_t& taken,
+               std::vector<GridIndex>& path) {
+  using Cell = typename Cells::Cell;
+  static constexpr Dir kDirs[4] = {Dir::Left, Dir::Right, Dir::Up, Dir::Down};
+  queue.Clear();
+  typename Cells::Item first;
+  if (!cells.First(start, first)) {
+    return Outcome::Unfit;
+  }
+  queue.Push(first);
+  taken = 0;
+  bool reached = false;
+  // The extra cost of a step after one in the direction dir: a turn costs 10, the first step
+  // nothing.
+  static constexpr std::int64_t kTurn[5][4] = {
+      {0, 0, 0, 0}, {0, 10, 10, 10}, {10, 0, 10, 10}, {10, 10, 0, 10}, {10, 10, 10, 0}};
+  while (!queue.Empty()) {
+    Cell& current = cells.Take(queue.Pop());
+    // The next cell to take is, as a rule, the one now at the top.
+    if (!queue.Empty()) {
+      cells.Expect(queue.Front());
+    }
+    if (current.done) {
+      continue;
+    }
+    current.done = true;
+    if (cells.IsEnd()) {
+      reached = true;
+      break;
+    }
+    if (++taken > maxCells) {
+      break;
+    }
+    Cell* around[4];
+    typename Cells::Ref refs[4];
+    if (!cells.Around(around, refs)) {
+      return Outcome::Unfit;
+    }
+    const std::int64_t distC = current.dist;
+    const std::int64_t weightC = current.weight;
+    const std::int64_t* turn = kTurn[static_cast<int>(current.dir)];
+    for (int i = 0; i < 4; ++i) {
+      Cell& next = *around[i];
+      std::int64_t cost = weightC + next.weight + distC + turn[i];
+      // One test for the three conditions: whether a neighbour improves is hard to foresee.
+      if ((!next.done) & ((next.dist == 0) | (cost < next.dist))) {
+        if (!cells.Fits(cost)) {
+          return Outcome::Unfit;
+        }
+        next.dist = static_cast<decltype(next.dist)>(cost);
+        next.dir = kDirs[i];
+        queue.Push(cells.ItemOf(refs[i], cost));
+      }
+    }
+  }
+  if (!reached) {
+    return Outcome::NotReached;
+  }
+  // Every cell was reached from one taken from the queue before it, so this walk ends at the
+  // start cell.
+  GridIndex at = end;
+  while (!(at == start)) {
+    if (path.size() >= taken) {
+      // Cannot happen by the argument above; a broken walk must still not run away.
+      return Outcome::NotReached;
+    }
+    path.push_back(at);
+    at = stepBack(at, cells.At(at).dir);
+  }
+  path.push_back(start);
+  return Outcome::Reached;
 }
 
 } // namespace
@@ -119,68 +705,22 @@ void Dijkstra::DijkstraAlgorithm() {
     PathCells = SimpleRoute(StartCell, EndCell);
     return;
   }
-  CellTable cells;
-  PriorityQueue queue;
-  queue.Push(PQItem{StartCell, 0});
-
-  std::size_t& taken = CellsTaken;
-  taken = 0;
-  bool reached = false;
-  while (!queue.Empty()) {
-    PQItem item = queue.Pop();
-    CellState& current = cells[item.Index];
-    if (current.done) {
-      continue;
-    }
-    current.done = true;
-    if (item.Index == EndCell) {
-      reached = true;
-      break;
-    }
-    if (++taken > MaxCells) {
-      break;
-    }
-    const GridIndex c = item.Index;
-    const std::int64_t distC = current.dist;
-    const Dir dirC = current.dir;
-    const std::int64_t weightC = weighed(current, c, WeightMap);
-    const std::pair<GridIndex, Dir> neighbours[] = {
-        {GridIndex{c.X - 1, c.Y}, Dir::Left},
-        {GridIndex{c.X + 1, c.Y}, Dir::Right},
-        {GridIndex{c.X, c.Y - 1}, Dir::Up},
-        {GridIndex{c.X, c.Y + 1}, Dir::Down},
-    };
-    for (const auto& [n, d] : neighbours) {
-      CellState& next = cells[n];
-      if (next.done) {
-        continue;
-      }
-      std::int64_t turn = (dirC != Dir::None && dirC != d) ? 10 : 0;
-      std::int64_t cost = weightC + weighed(next, n, WeightMap) + distC + turn;
-      if (next.dist == 0 || cost < next.dist) {
-        next.dist = cost;
-        next.dir = d;
-        queue.Push(PQItem{n, cost});
-      }
-    }
+  // Routing runs on the window threads; each keeps its own table and queue.
+  thread_local SearchScratch scratch;
+  const WeightReader weights(WeightMap);
+  scratch.cells.Begin(StartCell, EndCell, weights);
+  Outcome outcome =
+      search(scratch.cells, scratch.queue, StartCell, EndCell, MaxCells, CellsTaken, PathCells);
+  scratch.cells.End();
+  scratch.queue.Trim(std::size_t{1} << 16);
+  if (outcome == Outcome::Unfit) {
+    SparseCells cells(EndCell, weights);
+    SearchQueue<PQItem> queue;
+    outcome = search(cells, queue, StartCell, EndCell, MaxCells, CellsTaken, PathCells);
   }
-  if (!reached) {
+  if (outcome != Outcome::Reached) {
     PathCells = SimpleRoute(StartCell, EndCell);
-    return;
   }
-  // Every cell was reached from one taken from the queue before it, so this walk ends at the
-  // start cell.
-  GridIndex at = EndCell;
-  while (!(at == StartCell)) {
-    if (PathCells.size() >= taken) {
-      // Cannot happen by the argument above; a broken walk must still not run away.
-      PathCells = SimpleRoute(StartCell, EndCell);
-      return;
-    }
-    PathCells.push_back(at);
-    at = stepBack(at, cells[at].dir);
-  }
-  PathCells.push_back(StartCell);
 }
 
 } // namespace graph

@@ -57,6 +57,9 @@ struct Dijkstra {
   // column to the end cell's row, then along that row to the end cell, given by its corner cells
   // only ([end, corner, start]; [end, start] when the two share a row or column). Its length does
   // not depend on the distance, and the segments between corners are straight.
+  //
+  // Each thread keeps its search tables from one search to the next, so a route costs no memory
+  // of its own beyond PathCells.
   void DijkstraAlgorithm();
 
   // The weight of cell a plus the weight of cell b.

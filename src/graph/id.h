@@ -4,16 +4,62 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <map>
 #include <memory>
+#include <optional>
+#include <span>
+#include <typeinfo>
 #include <vector>
+
+#include "objstream/wire.h"
+#include "platform/error.h"
 
 namespace graph {
 
-// A set of node numbers: a number is in the set when it is a key. Only membership matters.
-using TestingIdType = std::map<std::int64_t, bool>;
-// A set that may be absent (null); an absent set reads as empty everywhere.
-using TestingIdSet = std::shared_ptr<TestingIdType>;
+// A set of node numbers, ascending. Only membership matters. The rung layout numbers every node
+// of every rung on each change, so a set lives inside its identity: a few numbers take no memory
+// of their own, and a cleared set keeps the memory it had for the next layout.
+class TestingIdType {
+public:
+  TestingIdType() = default;
+  TestingIdType(std::initializer_list<std::int64_t> numbers);
+  TestingIdType(const TestingIdType& other);
+  TestingIdType(TestingIdType&& other) noexcept;
+  TestingIdType& operator=(const TestingIdType& other);
+  TestingIdType& operator=(TestingIdType&& other) noexcept;
+  ~TestingIdType();
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const std::int64_t* begin() const { return data(); }
+  const std::int64_t* end() const { return data() + size_; }
+  bool contains(std::int64_t n) const;
+
+  void insert(std::int64_t n);
+  // Adds every number of other.
+  void insert(const TestingIdType& other);
+  // Empties the set; its memory stays for the numbers to come.
+  void clear() { size_ = 0; }
+
+  friend bool operator==(const TestingIdType& a, const TestingIdType& b);
+
+private:
+  static constexpr std::uint32_t kInline = 3;
+
+  std::int64_t* data() { return cap_ > kInline ? heap_ : inline_; }
+  const std::int64_t* data() const { return cap_ > kInline ? heap_ : inline_; }
+  // Room for at least n numbers, keeping those held.
+  void reserve(std::size_t n);
+
+  union {
+    std::int64_t inline_[kInline] = {};
+    std::int64_t* heap_;
+  };
+  std::uint32_t size_ = 0;
+  std::uint32_t cap_ = kInline;
+};
+
+// A set that may be absent; an absent set reads as empty everywhere.
+using TestingIdSet = std::optional<TestingIdType>;
 
 // A present set holding the given numbers.
 TestingIdSet MakeIdSet(std::initializer_list<std::int64_t> numbers = {});
@@ -52,14 +98,13 @@ public:
   TestingId() = default;
   TestingId(TestingIdSet head, TestingIdSet mid, TestingIdSet last)
       : HeadId(std::move(head)), MidId(std::move(mid)), LastId(std::move(last)) {}
-  // Copies hold sets of their own.
   TestingId(const TestingId& other)
-      : Id(), std::enable_shared_from_this<TestingId>(), HeadId(copyOf(other.HeadId)),
-        MidId(copyOf(other.MidId)), LastId(copyOf(other.LastId)) {}
+      : Id(), std::enable_shared_from_this<TestingId>(), HeadId(other.HeadId), MidId(other.MidId),
+        LastId(other.LastId) {}
   TestingId& operator=(const TestingId& other) {
-    HeadId = copyOf(other.HeadId);
-    MidId = copyOf(other.MidId);
-    LastId = copyOf(other.LastId);
+    HeadId = other.HeadId;
+    MidId = other.MidId;
+    LastId = other.LastId;
     return *this;
   }
 
@@ -81,30 +126,56 @@ public:
   IdPtr SetHeadByLast(const Id& other) override;
   IdPtr SetMidByLast(const Id& other) override;
 
+  // The rung layout's forms of the operations above, on the identity in place: no identity or
+  // set is made anew, so laying a rung out again costs no memory.
+  //   Clear: what ClearId answers (three present, empty sets).
+  //   TakeNumber(n): what GetOrCreateLast makes of an unnumbered identity when the manager's
+  //     next number is n.
+  //   MergeFrom(p): MergeHead(p), MergeHeadFromMid(p), MergeMidFromLast(p), in one step.
+  void Clear();
+  void TakeNumber(std::int64_t n);
+  void MergeFrom(const TestingId& parent);
+  bool IsNumbered() const { return LastId && !LastId->empty(); }
+  // Whether n is in HeadId or MidId (IsContain for an identity numbered n).
+  bool Includes(std::int64_t n) const;
+  // f(n) for each number of GetIncludingNo, in its order, without making the list.
+  template <class F> void ForEachIncluded(F&& f) const {
+    for (const TestingIdSet* s : {&HeadId, &MidId}) {
+      if (*s) {
+        for (std::int64_t n : **s) {
+          f(n);
+        }
+      }
+    }
+  }
+
+  // The identity travels in the object stream as a nested stream of one record holding the three
+  // sets, each as a map from number to true (an absent set left out); no document stores one.
+  platform::Error EncodeSelf(objstream::Bytes& out) const;
+  platform::Error DecodeSelf(std::span<const std::uint8_t> bytes);
+
   TestingIdSet HeadId; // further ancestors
   TestingIdSet MidId;  // direct predecessors
   TestingIdSet LastId; // the node's own number, once numbered
 
-  template <class V> void fields(V& v) {
-    v("HeadId", "HeadId", HeadId);
-    v("MidId", "MidId", MidId);
-    v("LastId", "LastId", LastId);
-  }
   // Equal sets, an absent set equal only to an absent one.
   friend bool operator==(const TestingId& a, const TestingId& b) {
-    return sameSet(a.HeadId, b.HeadId) && sameSet(a.MidId, b.MidId) && sameSet(a.LastId, b.LastId);
+    return a.HeadId == b.HeadId && a.MidId == b.MidId && a.LastId == b.LastId;
   }
 
 private:
-  static TestingIdSet copyOf(const TestingIdSet& s) {
-    return s ? std::make_shared<TestingIdType>(*s) : nullptr;
-  }
-  static bool sameSet(const TestingIdSet& a, const TestingIdSet& b) {
-    return a == b || (a && b && *a == *b);
-  }
   // This identity as a shared handle; a copy when it is not owned by one (a value on the stack).
   IdPtr self();
 };
+
+// The identity as a TestingId; null for none or another kind. A type test rather than a cast
+// search: the layout asks it for every node it takes.
+inline const TestingId* AsTestingId(const Id* id) {
+  return id && typeid(*id) == typeid(TestingId) ? static_cast<const TestingId*>(id) : nullptr;
+}
+inline TestingId* AsTestingId(Id* id) {
+  return id && typeid(*id) == typeid(TestingId) ? static_cast<TestingId*>(id) : nullptr;
+}
 
 // A fresh identity whose three sets are absent: what every new node starts with.
 IdPtr NewId();

@@ -2,6 +2,7 @@
 // rows it occupies.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -26,16 +27,21 @@ public:
   virtual void ClearCoord() = 0;
   // The successors, in drawing and layout order.
   virtual std::vector<NodePtr> GetChildren() const = 0;
+  // The same successors one by one, without making a list: the walks of the layout and the
+  // drawing take them at every step. An entry may be null, as in GetChildren.
+  virtual std::size_t ChildCount() const = 0;
+  virtual Node* ChildAt(std::size_t i) const = 0;
   virtual double GetCoordX() const = 0;
   virtual double GetCoordY() const = 0;
   // Part of the interface; the layout never asks it.
   virtual NodePtr GetFirstMidNode() const = 0;
   virtual double GetHeight() const = 0;
-  virtual IdPtr GetId() const = 0;
+  // The identity the node holds (null when it has none).
+  virtual const IdPtr& GetId() const = 0;
   // The first join of the list that lies after this node; the node itself when none does.
-  virtual NodePtr GetJoinNode(const LadderJoinArray& joins) const = 0;
+  virtual const Node* GetJoinNode(const LadderJoinArray& joins) const = 0;
   // The node of the list numbered n; null when there is none.
-  virtual NodePtr GetNodeById(const LadderNodeArray& nodes, std::int64_t n) const = 0;
+  virtual const Node* GetNodeById(const LadderNodeArray& nodes, std::int64_t n) const = 0;
   virtual double GetOffsetY() const = 0;
   virtual double GetWidth() const = 0;
   // Whether parent is one of this node's direct predecessors.

@@ -2,33 +2,174 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
+#include <cstdint>
 
 namespace graph {
 
 namespace {
 
-// The identity of a node; a node that lost its identity reads as one whose sets are absent.
-IdPtr idOf(const Node& node) {
-  IdPtr id = node.GetId();
-  return id ? id : NewId();
+// The identity of a node as the layout reads it; a node that lost its identity, or holds one
+// of another kind, reads as one whose sets are absent.
+const TestingId* testingOf(const Node& node) {
+  return AsTestingId(node.GetId().get());
 }
 
-// f(node) once for every node reached from head (head included), depth first.
-template <class F> void forEachReached(const NodePtr& head, F&& f) {
-  std::unordered_set<const Node*> seen;
-  std::vector<NodePtr> pending{head};
-  while (!pending.empty()) {
-    NodePtr node = std::move(pending.back());
-    pending.pop_back();
-    if (!node || !seen.insert(node.get()).second) {
-      continue;
+const TestingId& idOf(const Node& node) {
+  static const TestingId absent{};
+  const TestingId* id = testingOf(node);
+  return id ? *id : absent;
+}
+
+// The nodes reached from a head, each once, with the successor entries between them: what the
+// walk bounds are measured on and what clearing runs over. Built into memory kept by the
+// thread, since every layout and every drawing of every rung needs one.
+class ReachedNodes {
+public:
+  // Collects the nodes reached from head (head first, at index 0).
+  void Collect(Node* head) {
+    nodes_.clear();
+    edges_.clear();
+    edgeBegin_.clear();
+    edgeCount_.clear();
+    pending_.clear();
+    resetSlots(64);
+    if (!head) {
+      return;
     }
-    f(*node);
-    for (NodePtr& child : node->GetChildren()) {
-      pending.push_back(std::move(child));
+    indexOf(head);
+    pending_.push_back(0);
+    while (!pending_.empty()) {
+      std::uint32_t at = pending_.back();
+      pending_.pop_back();
+      Node* node = nodes_[at];
+      edgeBegin_[at] = static_cast<std::uint32_t>(edges_.size());
+      const std::size_t count = node->ChildCount();
+      for (std::size_t i = 0; i < count; ++i) {
+        Node* child = node->ChildAt(i);
+        if (!child) {
+          continue;
+        }
+        std::size_t before = nodes_.size();
+        std::uint32_t index = indexOf(child);
+        edges_.push_back(index);
+        if (nodes_.size() != before) {
+          pending_.push_back(index);
+        }
+      }
+      edgeCount_[at] = static_cast<std::uint32_t>(edges_.size()) - edgeBegin_[at];
     }
   }
+
+  const std::vector<Node*>& Nodes() const { return nodes_; }
+
+  // What walking every path from the head costs (see WalkCost).
+  WalkCost Cost(std::size_t limit) {
+    const std::size_t over = limit + 1;
+    const std::size_t n = nodes_.size();
+    WalkCost cost{0, n};
+    if (n == 0) {
+      return cost;
+    }
+    indegree_.assign(n, 0);
+    for (std::uint32_t to : edges_) {
+      ++indegree_[to];
+    }
+    // Paths to a node are the sum of the paths to the nodes that list it, taken in topological
+    // order; whatever is never freed lies on a cycle.
+    paths_.assign(n, 0);
+    paths_[0] = 1;
+    ready_.clear();
+    if (indegree_[0] == 0) {
+      ready_.push_back(0);
+    }
+    for (std::size_t r = 0; r < ready_.size(); ++r) {
+      std::uint32_t node = ready_[r];
+      std::size_t here = paths_[node];
+      cost.visits = std::min(over, cost.visits + here);
+      if (cost.visits == over) {
+        return cost;
+      }
+      const std::uint32_t end = edgeBegin_[node] + edgeCount_[node];
+      for (std::uint32_t e = edgeBegin_[node]; e < end; ++e) {
+        std::uint32_t child = edges_[e];
+        paths_[child] = std::min(over, paths_[child] + here);
+        if (--indegree_[child] == 0) {
+          ready_.push_back(child);
+        }
+      }
+    }
+    if (ready_.size() != n) {
+      cost.visits = over;
+    }
+    return cost;
+  }
+
+private:
+  struct Slot {
+    const Node* key = nullptr;
+    std::uint32_t index = 0;
+  };
+
+  // An open table of node addresses over the first `count` slots (a power of two), kept at
+  // most half full.
+  void resetSlots(std::size_t count) {
+    slotCount_ = count;
+    shift_ = 64;
+    for (std::size_t c = count; c > 1; c >>= 1) {
+      --shift_;
+    }
+    if (slots_.size() < count) {
+      slots_.resize(count);
+    }
+    std::fill(slots_.begin(), slots_.begin() + static_cast<std::ptrdiff_t>(count), Slot{});
+  }
+  std::size_t slotOf(const Node* node) const {
+    return static_cast<std::size_t>(
+        (reinterpret_cast<std::uintptr_t>(node) * 0x9E3779B97F4A7C15ULL) >> shift_);
+  }
+
+  // The node's index, given a new one at its first sight.
+  std::uint32_t indexOf(Node* node) {
+    if (2 * (nodes_.size() + 1) > slotCount_) {
+      resetSlots(slotCount_ * 2);
+      for (std::uint32_t k = 0; k < nodes_.size(); ++k) {
+        std::size_t i = slotOf(nodes_[k]);
+        while (slots_[i].key) {
+          i = (i + 1) & (slotCount_ - 1);
+        }
+        slots_[i] = Slot{nodes_[k], k};
+      }
+    }
+    for (std::size_t i = slotOf(node);; i = (i + 1) & (slotCount_ - 1)) {
+      Slot& slot = slots_[i];
+      if (slot.key == node) {
+        return slot.index;
+      }
+      if (!slot.key) {
+        slot = Slot{node, static_cast<std::uint32_t>(nodes_.size())};
+        nodes_.push_back(node);
+        edgeBegin_.push_back(0);
+        edgeCount_.push_back(0);
+        return slot.index;
+      }
+    }
+  }
+
+  std::vector<Node*> nodes_;
+  std::vector<Slot> slots_;
+  std::size_t slotCount_ = 0;
+  int shift_ = 64;
+  std::vector<std::uint32_t> edges_;
+  std::vector<std::uint32_t> edgeBegin_, edgeCount_;
+  std::vector<std::uint32_t> pending_;
+  std::vector<std::uint32_t> indegree_, ready_;
+  std::vector<std::size_t> paths_;
+};
+
+// One thread lays out one rung at a time; its walks reuse this memory.
+ReachedNodes& reachedNodes() {
+  thread_local ReachedNodes reached;
+  return reached;
 }
 
 // The area's W and H raised to hold the node with the placement's margins: 100 right of it,
@@ -41,171 +182,197 @@ shape::AreaInfo raisedToHold(shape::AreaInfo area, const Node& node) {
   return area;
 }
 
+// A cleared identity (kept where only this node holds it; a new one where it is held elsewhere
+// as well, which is left to its other holders), coordinates (0, 0) and no rows.
+void clearNode(Node& node) {
+  const IdPtr& id = node.GetId();
+  TestingId* testing = AsTestingId(id.get());
+  if (testing && id.use_count() == 1) {
+    testing->Clear();
+  } else {
+    node.SetId(id ? id->ClearId() : NewId()->ClearId());
+  }
+  node.ClearCoord();
+  node.SetOffsetY(0);
+}
+
+std::int64_t nextNumber() {
+  if (const auto* manager = dynamic_cast<const TestingIdManager*>(NodeIdManager.get())) {
+    return manager->NextId;
+  }
+  return NodeIdManager->GetId()->GetLastId();
+}
+
+// NodeIdManager as numbering up to next leaves it.
+void numberedUpTo(std::int64_t next) {
+  if (nextNumber() != next) {
+    NodeIdManager = std::make_shared<TestingIdManager>(next);
+  }
+}
+
 } // namespace
 
 WalkCost MeasureWalks(const NodePtr& head, std::size_t limit) {
-  const std::size_t over = limit + 1;
-  if (!head) {
-    return WalkCost{};
-  }
-  // The nodes reached, and how many successor entries lead to each.
-  std::unordered_map<const Node*, std::size_t> indegree;
-  std::unordered_map<const Node*, std::vector<NodePtr>> children;
-  std::vector<NodePtr> pending{head};
-  indegree[head.get()] = 0;
-  while (!pending.empty()) {
-    NodePtr node = std::move(pending.back());
-    pending.pop_back();
-    if (children.contains(node.get())) {
-      continue;
-    }
-    std::vector<NodePtr>& next = children[node.get()];
-    for (NodePtr& child : node->GetChildren()) {
-      if (!child) {
-        continue;
-      }
-      ++indegree[child.get()];
-      pending.push_back(child);
-      next.push_back(std::move(child));
-    }
-  }
-  // Paths to a node are the sum of the paths to the nodes that list it, taken in topological
-  // order; whatever is never freed lies on a cycle.
-  WalkCost cost{0, children.size()};
-  std::unordered_map<const Node*, std::size_t> paths;
-  paths[head.get()] = 1;
-  std::deque<const Node*> ready;
-  if (indegree[head.get()] == 0) {
-    ready.push_back(head.get());
-  }
-  std::size_t done = 0;
-  while (!ready.empty()) {
-    const Node* node = ready.front();
-    ready.pop_front();
-    ++done;
-    std::size_t here = paths[node];
-    cost.visits = std::min(over, cost.visits + here);
-    if (cost.visits == over) {
-      return cost;
-    }
-    for (const NodePtr& child : children[node]) {
-      std::size_t& p = paths[child.get()];
-      p = std::min(over, p + here);
-      if (--indegree[child.get()] == 0) {
-        ready.push_back(child.get());
-      }
-    }
-  }
-  if (done != children.size()) {
-    cost.visits = over;
-  }
-  return cost;
+  ReachedNodes& reached = reachedNodes();
+  reached.Collect(head.get());
+  return reached.Cost(limit);
 }
 
-bool WalksEveryPath(const NodePtr& head) {
-  WalkCost cost = MeasureWalks(head, kMaxPathVisits);
+bool WithinWalkBounds(const WalkCost& cost) {
   return cost.visits <= kMaxPathVisits && cost.visits * cost.nodes <= kMaxLayoutWork;
 }
 
-LadderNodeArray& LadderNodeArray::MergeNodeArray(const NodePtr& node) {
+bool WalksEveryPath(const NodePtr& head) {
+  return WithinWalkBounds(MeasureWalks(head, kMaxPathVisits));
+}
+
+LadderNodeArray& LadderNodeArray::MergeNodeArray(Node* node) {
   if (!node) {
     return *this;
   }
-  std::int64_t n = idOf(*node)->GetLastId();
-  if (byNumber_.emplace(n, nodeList_.size()).second) {
-    nodeList_.push_back(node);
+  const std::int64_t n = idOf(*node).GetLastId();
+  const auto size = static_cast<std::int64_t>(nodeList_.size());
+  if (dense_ && n >= 0 && n < size) {
+    return *this; // the entry at n has number n
   }
+  if (!dense_ || n != size) {
+    if (Find(n)) {
+      return *this;
+    }
+    dense_ = dense_ && n == size;
+  }
+  nodeList_.push_back(node);
   return *this;
 }
 
-NodePtr LadderNodeArray::Find(std::int64_t n) const {
-  auto it = byNumber_.find(n);
-  return it == byNumber_.end() ? nullptr : nodeList_[it->second];
+Node* LadderNodeArray::Find(std::int64_t n) const {
+  if (dense_) {
+    return n >= 0 && n < static_cast<std::int64_t>(nodeList_.size())
+               ? nodeList_[static_cast<std::size_t>(n)]
+               : nullptr;
+  }
+  for (Node* node : nodeList_) {
+    if (idOf(*node).GetLastId() == n) {
+      return node;
+    }
+  }
+  return nullptr;
 }
 
-LadderJoinArray& LadderJoinArray::MergeJoinArray(const NodePtr& node) {
-  if (!node || !numbers_.insert(idOf(*node)->GetLastId()).second) {
+LadderJoinArray& LadderJoinArray::MergeJoinArray(Node* node) {
+  if (!node) {
     return *this;
+  }
+  const std::int64_t n = idOf(*node).GetLastId();
+  for (const Node* j : joinList_) {
+    if (idOf(*j).GetLastId() == n) {
+      return *this;
+    }
   }
   joinList_.push_back(node);
   // The identities keep growing while the numbering goes on, so the order is that of this
-  // moment; entries of equal length keep their order.
-  std::vector<std::pair<int, NodePtr>> keyed;
+  // moment; entries of equal length keep their order. Joins are few: an insertion sort on the
+  // lengths read once does.
+  std::vector<std::pair<int, Node*>> keyed;
   keyed.reserve(joinList_.size());
-  for (NodePtr& j : joinList_) {
-    keyed.emplace_back(idOf(*j)->GetIdLen(), std::move(j));
+  for (Node* j : joinList_) {
+    keyed.emplace_back(idOf(*j).GetIdLen(), j);
   }
-  std::stable_sort(keyed.begin(), keyed.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (std::size_t i = 1; i < keyed.size(); ++i) {
+    for (std::size_t k = i; k > 0 && keyed[k].first < keyed[k - 1].first; --k) {
+      std::swap(keyed[k], keyed[k - 1]);
+    }
+  }
   for (std::size_t i = 0; i < keyed.size(); ++i) {
-    joinList_[i] = std::move(keyed[i].second);
+    joinList_[i] = keyed[i].second;
   }
   return *this;
 }
 
-void GraphEncoder::MakeId(const Node& parent, Node& node) {
-  // The parent's identity as it is now: for the head, numbered against itself, that is its
-  // cleared identity, so the head gets number 0 and empty sets.
-  IdPtr p = idOf(parent);
-  IdPtr id = idOf(node)->GetOrCreateLast();
-  id = id->MergeHead(*p);
-  id = id->MergeHeadFromMid(*p);
-  id = id->MergeMidFromLast(*p);
-  node.SetId(id);
+void GraphEncoder::MakeId(const Node& parent, Node& node, std::int64_t& next) {
+  // An unnumbered identity is numbered as a new one; where others hold it as well, it is left
+  // to them and the node takes a new one (a layout has given each node an identity of its own).
+  const TestingId* held = testingOf(node);
+  if (!held || (!held->IsNumbered() && node.GetId().use_count() > 1)) {
+    node.SetId(NewId());
+  }
+  TestingId& id = *AsTestingId(node.GetId().get());
+  auto number = [&] {
+    if (!id.IsNumbered()) {
+      id.TakeNumber(next++);
+    }
+  };
+  if (testingOf(parent) != &id) {
+    number();
+    id.MergeFrom(idOf(parent));
+    return;
+  }
+  // Numbered against itself (the head, by the first call): the parent's identity is the one
+  // the node had before, for the head its cleared identity, so it gets number 0 and empty sets.
+  const TestingId before = id;
+  number();
+  id.MergeFrom(before);
 }
 
 void GraphEncoder::ClearEncoder(const NodePtr& head) {
   // Clearing is the same however often a node is reached, so each node is cleared once.
-  forEachReached(head, [](Node& node) {
-    node.SetId(idOf(node)->ClearId());
-    node.ClearCoord();
-    node.SetOffsetY(0);
-  });
+  ReachedNodes& reached = reachedNodes();
+  reached.Collect(head.get());
+  for (Node* node : reached.Nodes()) {
+    clearNode(*node);
+  }
 }
 
-void GraphEncoder::Encode(const NodePtr& parent, const NodePtr& node, LadderJoinArray& joins,
+void GraphEncoder::Encode(Node* parent, Node* node, LadderJoinArray& joins,
                           LadderNodeArray& nodes) {
   struct Frame {
-    NodePtr node;
-    std::vector<NodePtr> children;
-    std::size_t next = 0;
-  };
-  std::vector<Frame> stack;
-  auto visit = [&](const Node& from, const NodePtr& n) {
-    MakeId(from, *n);
-    nodes.MergeNodeArray(n);
-    if (idOf(*n)->GetMidLen() > 1) {
-      joins.MergeJoinArray(n);
-    }
-    stack.push_back(Frame{n, n->GetChildren()});
+    Node* node;
+    std::size_t next;
+    bool sawNull;
   };
   if (!parent || !node) {
     return;
   }
+  thread_local std::vector<Frame> stack;
+  stack.clear();
+  std::int64_t next = nextNumber();
+  auto visit = [&](const Node& from, Node* n) {
+    MakeId(from, *n, next);
+    nodes.MergeNodeArray(n);
+    if (idOf(*n).GetMidLen() > 1) {
+      joins.MergeJoinArray(n);
+    }
+    stack.push_back(Frame{n, 0, false});
+  };
   visit(*parent, node);
   while (!stack.empty()) {
     Frame& top = stack.back();
-    if (top.next < top.children.size()) {
-      NodePtr from = top.node;
-      NodePtr child = top.children[top.next++];
+    if (top.next < top.node->ChildCount()) {
+      Node* child = top.node->ChildAt(top.next++);
       if (child) {
+        Node* from = top.node;
         visit(*from, child);
+      } else {
+        top.sawNull = true;
       }
       continue;
     }
-    top.node->UpdateChildren(top.children);
+    // The successors are set again from the same nodes: the entries that are no nodes go.
+    if (top.sawNull) {
+      top.node->UpdateChildren(top.node->GetChildren());
+    }
     stack.pop_back();
   }
+  numberedUpTo(next);
 }
 
-LadderBlockArea GraphEncoder::Layout(const NodePtr& node, const LadderJoinArray& joins,
+LadderBlockArea GraphEncoder::Layout(Node* node, const LadderJoinArray& joins,
                                      const LadderNodeArray& nodes, LadderBlockArea area) {
   struct Frame {
-    NodePtr node;
-    std::vector<NodePtr> children;
-    std::size_t next = 0;
-    double rows = 0;
-    LadderBlockArea area;
+    Node* node;
+    std::size_t next;
+    double rows;
+    shape::AreaInfo area;
   };
   if (!node) {
     return area;
@@ -213,67 +380,63 @@ LadderBlockArea GraphEncoder::Layout(const NodePtr& node, const LadderJoinArray&
   // What a node's part of the graph adds to its parent's rows: nothing for a join that lists
   // the parent, since the branches that lead into a join share its rows.
   auto addRows = [](Frame& parent, const Node& child) {
-    if (!(idOf(child)->GetMidLen() >= 2 && child.IsMidNode(*parent.node))) {
+    if (!(idOf(child).GetMidLen() >= 2 && child.IsMidNode(*parent.node))) {
       parent.rows += child.GetOffsetY();
     }
   };
-  std::vector<Frame> stack;
-  stack.push_back(Frame{node, node->GetChildren(), 0, 0, area});
+  thread_local std::vector<Frame> stack;
+  stack.clear();
+  stack.push_back(Frame{node, 0, 0, area.area});
   while (true) {
     Frame& top = stack.back();
-    if (top.next < top.children.size()) {
-      NodePtr child = top.children[top.next++];
+    if (top.next < top.node->ChildCount()) {
+      Node* child = top.node->ChildAt(top.next++);
       if (!child) {
         continue;
       }
       child->SetCoordX(*top.node);
       child->SetCoordY(*top.node, joins, nodes);
-      shape::AreaInfo raised = raisedToHold(top.area.area, *child);
-      LadderBlockArea next(shape::AreaInfo{0, 0, raised.W, raised.H, 1});
-      std::vector<NodePtr> grandChildren = child->GetChildren();
-      stack.push_back(Frame{std::move(child), std::move(grandChildren), 0, 0, next});
+      shape::AreaInfo raised = raisedToHold(top.area, *child);
+      stack.push_back(Frame{child, 0, 0, shape::AreaInfo{0, 0, raised.W, raised.H, 1}});
       continue;
     }
     double own = std::ceil(top.node->GetHeight() / kRowHeight);
     top.node->SetOffsetY(std::max(own, top.rows));
-    Frame done = std::move(top);
+    Frame done = top;
     stack.pop_back();
     if (stack.empty()) {
-      return done.area;
+      return LadderBlockArea(done.area);
     }
     stack.back().area = done.area;
     addRows(stack.back(), *done.node);
   }
 }
 
-namespace {
-
-// The area grown to hold every node after head where it stands.
-shape::AreaInfo holdInPlace(const NodePtr& head, shape::AreaInfo area) {
-  forEachReached(head, [&](const Node& node) {
-    if (&node != head.get()) {
-      area = raisedToHold(area, node);
-    }
-  });
-  return area;
-}
-
-} // namespace
-
 shape::AreaInfo LayoutGraph(const NodePtr& head, const shape::AreaInfo& area) {
   if (!head) {
     return area;
   }
-  if (!WalksEveryPath(head)) {
-    return holdInPlace(head, area);
+  ReachedNodes& reached = reachedNodes();
+  reached.Collect(head.get());
+  if (!WithinWalkBounds(reached.Cost(kMaxPathVisits))) {
+    // The area grown to hold every node after head where it stands.
+    shape::AreaInfo held = area;
+    for (Node* node : reached.Nodes()) {
+      if (node != head.get()) {
+        held = raisedToHold(held, *node);
+      }
+    }
+    return held;
   }
-  NodeIdManager = NodeIdManager->Reset();
+  numberedUpTo(0);
   GraphEncoder encoder;
-  encoder.ClearEncoder(head);
+  for (Node* node : reached.Nodes()) {
+    clearNode(*node);
+  }
   LadderJoinArray joins;
   LadderNodeArray nodes;
-  encoder.Encode(head, head, joins, nodes);
-  return encoder.Layout(head, joins, nodes, LadderBlockArea(area)).area;
+  encoder.Encode(head.get(), head.get(), joins, nodes);
+  return encoder.Layout(head.get(), joins, nodes, LadderBlockArea(area)).area;
 }
 
 } // namespace graph

@@ -4,8 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "graph/node.h"
@@ -38,8 +36,10 @@ struct WalkCost {
 };
 WalkCost MeasureWalks(const NodePtr& head, std::size_t limit);
 
-// Whether the graph from head is walked along every path (see kMaxPathVisits).
+// Whether the graph from head is walked along every path (see kMaxPathVisits), and the same
+// for a cost already measured.
 bool WalksEveryPath(const NodePtr& head);
+bool WithinWalkBounds(const WalkCost& cost);
 
 // The marker of what is passed down and along the layout.
 class Area {
@@ -56,27 +56,30 @@ struct LadderBlockArea final : Area {
 class NodeArray {
 public:
   virtual ~NodeArray() = default;
-  virtual NodeArray& MergeNodeArray(const NodePtr& node) = 0;
+  virtual NodeArray& MergeNodeArray(Node* node) = 0;
 };
 
 class JoinArray {
 public:
   virtual ~JoinArray() = default;
-  virtual JoinArray& MergeJoinArray(const NodePtr& node) = 0;
+  virtual JoinArray& MergeJoinArray(Node* node) = 0;
 };
 
-// Every node of the rung once, in the order in which the numbering first reached it.
+// Every node of the rung once, in the order in which the numbering first reached it. The lists
+// refer to the nodes of the graph being laid out, which outlives them.
 class LadderNodeArray final : public NodeArray {
 public:
   // Appends the node unless a node of the same number is listed already.
-  LadderNodeArray& MergeNodeArray(const NodePtr& node) override;
+  LadderNodeArray& MergeNodeArray(Node* node) override;
   // The node numbered n; null when there is none. Numbers are unique in one layout.
-  NodePtr Find(std::int64_t n) const;
-  const std::vector<NodePtr>& Nodes() const { return nodeList_; }
+  Node* Find(std::int64_t n) const;
+  const std::vector<Node*>& Nodes() const { return nodeList_; }
 
 private:
-  std::vector<NodePtr> nodeList_;
-  std::unordered_map<std::int64_t, std::size_t> byNumber_;
+  std::vector<Node*> nodeList_;
+  // While every entry's number is its position, as a layout's numbering makes them, both
+  // questions are answered without a search.
+  bool dense_ = true;
 };
 
 // Every join of the rung (a node with more than one direct predecessor) once, in ascending order
@@ -85,31 +88,29 @@ class LadderJoinArray final : public JoinArray {
 public:
   // Appends the node unless a node of the same number is listed already; after an append the
   // list is sorted again, stably, by the identity lengths of that moment.
-  LadderJoinArray& MergeJoinArray(const NodePtr& node) override;
-  const std::vector<NodePtr>& Joins() const { return joinList_; }
+  LadderJoinArray& MergeJoinArray(Node* node) override;
+  const std::vector<Node*>& Joins() const { return joinList_; }
 
 private:
-  std::vector<NodePtr> joinList_;
-  std::unordered_set<std::int64_t> numbers_;
+  std::vector<Node*> joinList_;
 };
 
 // The layout engine of one rung. Every walk is iterative, so that a long rung cannot exhaust the
-// stack.
+// stack, and reuses the memory of the walks before it.
 class GraphEncoder {
 public:
   // Gives the head and every node after it a cleared identity, coordinates (0, 0) and no rows.
   void ClearEncoder(const NodePtr& head);
   // Numbers node, reached from parent, and everything after it (the first call has parent ==
-  // node == the head), filling the node and join lists.
-  void Encode(const NodePtr& parent, const NodePtr& node, LadderJoinArray& joins,
-              LadderNodeArray& nodes);
+  // node == the head), filling the node and join lists. Numbers are drawn from NodeIdManager.
+  void Encode(Node* parent, Node* node, LadderJoinArray& joins, LadderNodeArray& nodes);
   // Places everything after node, running the area through each successor's part of the graph
   // in turn; sets the rows of every node reached. Answers the area after the last successor.
-  LadderBlockArea Layout(const NodePtr& node, const LadderJoinArray& joins,
-                         const LadderNodeArray& nodes, LadderBlockArea area);
-  // Numbers node when it has no number yet and adds parent's ancestors and parent's number to
-  // its sets.
-  static void MakeId(const Node& parent, Node& node);
+  LadderBlockArea Layout(Node* node, const LadderJoinArray& joins, const LadderNodeArray& nodes,
+                         LadderBlockArea area);
+  // Numbers node when it has no number yet (the next number is next, which then advances) and
+  // adds parent's ancestors and parent's number to its sets.
+  static void MakeId(const Node& parent, Node& node, std::int64_t& next);
 };
 
 // Lays out the graph from head: resets NodeIdManager, clears, numbers and places. Answers the

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <concepts>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -25,11 +26,31 @@ public:
   // Nesting deeper than this fails the encoding rather than the stack.
   static constexpr int kMaxDepth = 512;
 
-  explicit JsonWriter(std::string& out) : out_(out) {}
+  // Appends to out. While the writer works, out holds unwritten room past its text; Finish (or
+  // the destructor) cuts it back to the text and ends the writing.
+  explicit JsonWriter(std::string& out);
+  ~JsonWriter() { Finish(); }
+  JsonWriter(const JsonWriter&) = delete;
+  JsonWriter& operator=(const JsonWriter&) = delete;
+  void Finish();
+
+  // Room for about this many more bytes, made at once so that the text is not copied as it
+  // grows. Writing more still works; it only costs a copy.
+  void Reserve(std::size_t bytes);
+  // The bytes written so far by this writer.
+  std::size_t Written() const { return static_cast<std::size_t>(at_ - out_.data()) - start_; }
 
   // Text the caller knows to be valid JSON punctuation or a plain ASCII key.
-  void Raw(char c) { out_ += c; }
-  void Raw(std::string_view text) { out_.append(text); }
+  void Raw(char c) {
+    char* p = room(1);
+    *p++ = c;
+    at_ = p;
+  }
+  void Raw(std::string_view text) {
+    char* p = room(text.size());
+    std::memcpy(p, text.data(), text.size());
+    at_ = p + text.size();
+  }
 
   // A JSON string: quote and backslash escaped, \n \r \t, other control characters and < > &
   // U+2028 U+2029 as \u00XX / \u20XX, and each byte that is not part of valid UTF-8 as \ufffd.
@@ -41,31 +62,23 @@ public:
   void Bool(bool value) { Raw(value ? std::string_view("true") : std::string_view("false")); }
   void Null() { Raw("null"); }
   template <std::integral I> void Integer(I value) {
-    char buf[24];
-    auto res = std::to_chars(buf, buf + sizeof buf, value);
-    out_.append(buf, res.ptr);
+    char* p = room(24);
+    at_ = std::to_chars(p, p + 24, value).ptr;
   }
 
   // Starts the next member of an object: ',' unless first, then "key":. Keys are the
   // program's own field names, so they are written as they are.
   void Key(std::string_view key, bool first) {
-    // One append per member: keys are short, and this runs for every field written.
-    char buf[64];
-    if (key.size() + 4 > sizeof buf) {
-      out_ += first ? std::string_view("\"") : std::string_view(",\"");
-      out_.append(key);
-      out_.append("\":");
-      return;
-    }
-    char* p = buf;
+    char* p = room(key.size() + 4);
     if (!first) {
       *p++ = ',';
     }
     *p++ = '"';
-    p = std::copy(key.begin(), key.end(), p);
+    std::memcpy(p, key.data(), key.size());
+    p += key.size();
     *p++ = '"';
     *p++ = ':';
-    out_.append(buf, static_cast<std::size_t>(p - buf));
+    at_ = p;
   }
 
   // Containers count their depth so that self-nesting data cannot recurse without bound.
@@ -77,9 +90,25 @@ public:
   const Error& GetError() const { return error_; }
 
 private:
+  // Where the next n bytes go; the caller moves at_ past what it wrote.
+  char* room(std::size_t n) {
+    if (static_cast<std::size_t>(end_ - at_) < n) [[unlikely]] {
+      grow(n);
+    }
+    return at_;
+  }
+  void grow(std::size_t n);
+  template <class F> void number(F value);
+
   std::string& out_;
+  std::size_t start_;
+  // The unwritten room: out_'s bytes from at_ to end_.
+  char* at_ = nullptr;
+  char* end_ = nullptr;
   Error error_;
   int depth_ = 0;
+  // Number texts that take the general path are made here first.
+  std::string scratch_;
 };
 
 template <class T> void WriteJson(JsonWriter& w, const T& value);
@@ -122,17 +151,27 @@ private:
   bool first_ = true;
 };
 
+// A long array makes room for the rest of itself once its first items are written, at the
+// rate they took: the text is then written into memory made once, with at most the first items
+// copied.
 template <class Items> void writeArray(JsonWriter& w, const Items& items) {
   if (!w.Enter()) {
     return;
   }
+  const std::size_t count = std::size(items);
+  const std::size_t probe = count >= 64 ? std::max<std::size_t>(16, count / 32) : 0;
+  const std::size_t begin = w.Written();
   w.Raw('[');
-  bool first = true;
+  std::size_t index = 0;
   for (const auto& item : items) {
-    if (!first) {
+    if (index != 0) {
       w.Raw(',');
+      if (index == probe) {
+        const std::size_t rate = (w.Written() - begin) / index + 1;
+        w.Reserve((count - index) * (rate + rate / 8) + 64);
+      }
     }
-    first = false;
+    ++index;
     WriteJson(w, item);
   }
   w.Raw(']');
@@ -192,6 +231,7 @@ template <class T> Error AppendJson(std::string& out, const T& value) {
   std::size_t start = out.size();
   JsonWriter w(out);
   WriteJson(w, value);
+  w.Finish();
   if (w.Failed()) {
     out.resize(start);
     return w.GetError();

@@ -32,11 +32,11 @@ TEST_F(IdTest, AbsentSetsReadAsEmpty) {
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(*c, TestingId(MakeIdSet(), MakeIdSet(), MakeIdSet()));
   EXPECT_NE(*c, id) << "an empty set is not an absent one";
-  EXPECT_EQ(id.HeadId, nullptr) << "ClearId leaves the receiver alone";
+  EXPECT_FALSE(id.HeadId) << "ClearId leaves the receiver alone";
 }
 
 TEST_F(IdTest, GetOrCreateLastNumbersOnce) {
-  auto fresh = std::make_shared<TestingId>(MakeIdSet({4}), MakeIdSet({5}), nullptr);
+  auto fresh = std::make_shared<TestingId>(MakeIdSet({4}), MakeIdSet({5}), std::nullopt);
   IdPtr first = fresh->GetOrCreateLast();
   EXPECT_EQ(first->GetLastId(), 0);
   EXPECT_EQ(first->GetIdLen(), 1) << "the unnumbered identity's sets are not carried over";
@@ -56,8 +56,8 @@ TEST_F(IdTest, GetOrCreateLastNumbersOnce) {
   // Present, empty sets, so the merges can add to them.
   auto* t = dynamic_cast<TestingId*>(first.get());
   ASSERT_NE(t, nullptr);
-  EXPECT_NE(t->HeadId, nullptr);
-  EXPECT_NE(t->MidId, nullptr);
+  EXPECT_TRUE(t->HeadId);
+  EXPECT_TRUE(t->MidId);
 
   NodeIdManager = NodeIdManager->Reset();
   EXPECT_EQ(graph::NewId()->GetOrCreateLast()->GetLastId(), 0);

@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "platform/numtext.h"
 #include "testutil/fixtures.h"
 
 namespace {
@@ -76,6 +78,64 @@ template <class F> void checkNumbersThroughWriter(const char* file) {
 TEST(JsonWriter, NumbersMatchReference) {
   checkNumbersThroughWriter<double>("json-float64.tsv");
   checkNumbersThroughWriter<float>("json-float32.tsv");
+}
+
+// Whole numbers and numbers of a few decimals take a shorter way to their digits than the
+// general rule; both must give the same text, also at the edges of that way (2^50 and 2^53, four
+// decimals and five, values that only nearly have a few decimals, -0, the 32-bit forms).
+TEST(JsonWriter, ShortNumbersAgreeWithTheGeneralRule) {
+  std::mt19937_64 rng(20250101);
+  std::vector<double> values = {0.5,
+                                -0.5,
+                                0.1 + 0.2,
+                                1e-4,
+                                1e-5,
+                                0.00015,
+                                -0.0,
+                                9007199254740991.0,
+                                9007199254740992.0,
+                                9007199254740993.5,
+                                1125899906842623.5,
+                                1125899906842624.5,
+                                112589990684262.45,
+                                4503599627370495.5,
+                                0.30000000000000004,
+                                123456789.0001,
+                                2.675,
+                                1.0000000000000002};
+  for (int i = 0; i < 20000; ++i) {
+    int decimals = static_cast<int>(rng() % 7);
+    auto digits = static_cast<std::int64_t>(rng() % (std::uint64_t{1} << (rng() % 54)));
+    double v = static_cast<double>(digits) / std::pow(10.0, decimals);
+    values.push_back(rng() % 2 ? v : -v);
+    values.push_back(std::nextafter(v, 1e300));
+    values.push_back(std::bit_cast<double>(rng()));
+  }
+  for (double v : values) {
+    if (!std::isfinite(v)) {
+      continue;
+    }
+    EXPECT_EQ(jsonOf(v), platform::JsonNumber(v)) << std::bit_cast<std::uint64_t>(v);
+    auto f = static_cast<float>(v);
+    if (std::isfinite(f)) {
+      EXPECT_EQ(jsonOf(f), platform::JsonNumber32(f)) << std::bit_cast<std::uint32_t>(f);
+    }
+  }
+}
+
+// A long array makes room for itself at the rate of its first items; later items far longer
+// than those, and text already in the buffer, must come out whole all the same.
+TEST(JsonWriter, LongArraysGrowPastTheirFirstItems) {
+  std::vector<std::string> items;
+  std::string want = "[";
+  for (int i = 0; i < 3000; ++i) {
+    items.push_back(std::string(i < 200 ? 1 : static_cast<std::size_t>(i % 700), 'a' + i % 26));
+    want += (i ? ",\"" : "\"") + items.back() + "\"";
+  }
+  want += "]";
+  std::string out = "prefix:";
+  ASSERT_FALSE(platform::AppendJson(out, items).Failed());
+  EXPECT_EQ(out, "prefix:" + want);
 }
 
 struct Inner {

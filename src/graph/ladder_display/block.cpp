@@ -10,6 +10,7 @@ DisplayList Block::Draw(const drawpen::AbstractPen& pen) {
   double w = Pos.W;
   double h = Pos.H;
   shape::DisplayGroup cmds;
+  cmds.reserve(4);
   // The label ends 6 units left of the frame.
   cmds.push_back(prim::Label(pen.GetPoint(Point{54, 10}), Text, pattern::BlockLabelColor,
                              pattern::BlockLabelColor, "end"));

@@ -179,6 +179,7 @@ DisplayList drawCoil(SimpleElement& e, const drawpen::AbstractPen& pen, const ch
                           kGlyphScale, kGlyphScale);
   double bracketWidth = letter ? glyphPen.GetNumber(3.28333187) : 2;
   shape::DisplayGroup cmds;
+  cmds.reserve(4);
   cmds.push_back(prim::Line(glyphPen.GetPoint(Point{0, 64}), glyphPen.GetPoint(Point{40, 64}),
                             pattern::WireColor));
   for (CoilGlyph bracket : {CoilGlyph::LeftBracket, CoilGlyph::RightBracket}) {

@@ -24,7 +24,10 @@ DisplayList drawContact(SimpleElement& e, const drawpen::AbstractPen& pen, const
     return prim::Line(pen.GetPoint(Point{p.X + 20, p.Y + 28}),
                       pen.GetPoint(Point{p.X + 28, p.Y + 20}), pattern::WireColor, 2);
   };
+  // Room for every command at once: a command is a large record, and a group that grows moves
+  // those it holds. Every element of a rung draws on every redraw.
   shape::DisplayGroup cmds;
+  cmds.reserve(5);
   cmds.push_back(bar(14));
   cmds.push_back(bar(30));
   if (negation == Negation::AfterBars) {

@@ -15,6 +15,7 @@ shape::DisplayList Grid::Draw(const drawpen::AbstractPen& pen) {
 shape::DisplayList Line::Draw(const drawpen::AbstractPen& pen) {
   Offset = pen.GetPoint(shape::Point{0, 0});
   shape::DisplayGroup cmds;
+  cmds.reserve(3);
   if (From.Y == To.Y) {
     cmds.push_back(prim::Line(From, shape::Point{To.X, From.Y}, pattern::WireColor));
   } else {

@@ -65,10 +65,12 @@ public:
   // graph::Node.
   void ClearCoord() override;
   std::vector<graph::NodePtr> GetChildren() const override;
+  std::size_t ChildCount() const override { return Next.size(); }
+  graph::Node* ChildAt(std::size_t i) const override { return Next[i].get(); }
   double GetCoordX() const override;
   double GetCoordY() const override;
   double GetHeight() const override;
-  graph::IdPtr GetId() const override { return Id; }
+  const graph::IdPtr& GetId() const override { return Id; }
   double GetOffsetY() const override { return offsetY; }
   double GetWidth() const override;
   graph::NodePtr SetId(graph::IdPtr id) override;
@@ -78,8 +80,9 @@ public:
 
   // graph::Node: the placement in a rung (rung_layout.cpp).
   graph::NodePtr GetFirstMidNode() const override;
-  graph::NodePtr GetJoinNode(const graph::LadderJoinArray& joins) const override;
-  graph::NodePtr GetNodeById(const graph::LadderNodeArray& nodes, std::int64_t n) const override;
+  const graph::Node* GetJoinNode(const graph::LadderJoinArray& joins) const override;
+  const graph::Node* GetNodeById(const graph::LadderNodeArray& nodes,
+                                 std::int64_t n) const override;
   // A parent is a direct predecessor when an entry of Pre holds its very element.
   bool IsMidNode(const graph::Node& parent) const override;
   // 50 right of the head; otherwise, after a parent with a shorter identity, the next column

@@ -1,6 +1,7 @@
 // Where an element node stands in its rung, and the layout and drawing of a whole rung.
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 #include <unordered_set>
 
 #include "graph/ladder_display/wires.h"
@@ -14,12 +15,18 @@ namespace {
 
 // The node's identity (which the node keeps); one with absent sets when it has none.
 const graph::Id& idOf(const graph::Node& node) {
-  static const graph::TestingId absent;
-  graph::IdPtr id = node.GetId();
+  static const graph::TestingId absent{};
+  const graph::IdPtr& id = node.GetId();
   if (!id) {
     return absent;
   }
   return *id;
+}
+
+// The node as an element node; null for another kind of node. A type test rather than a cast
+// search, since the layout asks it at every step.
+const GraphicNode* asGraphicNode(const graph::Node& node) {
+  return typeid(node) == typeid(GraphicNode) ? static_cast<const GraphicNode*>(&node) : nullptr;
 }
 
 // The bottom of a node's rows.
@@ -49,21 +56,22 @@ graph::NodePtr GraphicNode::GetFirstMidNode() const {
   return Pre.empty() ? nullptr : Pre.front().lock();
 }
 
-graph::NodePtr GraphicNode::GetJoinNode(const graph::LadderJoinArray& joins) const {
-  for (const graph::NodePtr& join : joins.Joins()) {
+const graph::Node* GraphicNode::GetJoinNode(const graph::LadderJoinArray& joins) const {
+  for (const graph::Node* join : joins.Joins()) {
     if (join && idOf(*join).IsContain(idOf(*this))) {
       return join;
     }
   }
-  return std::const_pointer_cast<GraphicNode>(weak_from_this().lock());
+  return this;
 }
 
-graph::NodePtr GraphicNode::GetNodeById(const graph::LadderNodeArray& nodes, std::int64_t n) const {
+const graph::Node* GraphicNode::GetNodeById(const graph::LadderNodeArray& nodes,
+                                            std::int64_t n) const {
   return nodes.Find(n);
 }
 
 bool GraphicNode::IsMidNode(const graph::Node& parent) const {
-  const auto* p = dynamic_cast<const GraphicNode*>(&parent);
+  const auto* p = asGraphicNode(parent);
   if (!p) {
     return false;
   }
@@ -78,7 +86,7 @@ bool GraphicNode::IsMidNode(const graph::Node& parent) const {
 
 void GraphicNode::SetCoordX(const graph::Node& parent) {
   double x = GetCoordX();
-  const auto* p = dynamic_cast<const GraphicNode*>(&parent);
+  const auto* p = asGraphicNode(parent);
   if (p && p->GetLadderType() == "Empty") {
     x = parent.GetCoordX() + graph::kFirstColumn;
   } else if (idOf(parent).GetIdLen() < idOf(*this).GetIdLen()) {
@@ -95,18 +103,19 @@ void GraphicNode::SetCoordX(const graph::Node& parent) {
 
 void GraphicNode::SetCoordY(const graph::Node& parent, const graph::LadderJoinArray& joins,
                             const graph::LadderNodeArray& nodes) {
-  std::vector<graph::NodePtr> siblings = parent.GetChildren();
+  // This node's place among the parent's successors: the last one when it is listed twice.
   std::size_t k = 0;
-  for (std::size_t i = 0; i < siblings.size(); ++i) {
-    if (siblings[i].get() == this) {
+  const std::size_t count = parent.ChildCount();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (parent.ChildAt(i) == this) {
       k = i;
     }
   }
   double y = parent.GetCoordY();
-  if (k >= 1 && siblings[k - 1]) {
-    const graph::Node& upper = *siblings[k - 1];
-    double e = bottomOf(upper);
-    y = std::max(e, GetMaxY(upper, joins, nodes, e));
+  const graph::Node* upper = k >= 1 ? parent.ChildAt(k - 1) : nullptr;
+  if (upper) {
+    double e = bottomOf(*upper);
+    y = std::max(e, GetMaxY(*upper, joins, nodes, e));
   } else if (idOf(*this).GetMidLen() != 1 && !Pre.empty()) {
     // A join stands level with its first predecessor.
     if (auto first = Pre.front().lock()) {
@@ -121,15 +130,15 @@ double GraphicNode::GetMaxY(const graph::Node& upper, const graph::LadderJoinArr
   if (joins.Joins().empty()) {
     return y;
   }
-  graph::NodePtr join = GetJoinNode(joins);
-  graph::NodePtr upperJoin = upper.GetJoinNode(joins);
+  const graph::Node* join = GetJoinNode(joins);
+  const graph::Node* upperJoin = upper.GetJoinNode(joins);
   // Both branches run into the same join: nothing of the upper one reaches below it.
   if (idOf(*join).GetLastId() == idOf(*upperJoin).GetLastId()) {
     return y;
   }
-  if (join.get() == this) {
-    for (const graph::NodePtr& m : nodes.Nodes()) {
-      if (m.get() == this) {
+  if (join == this) {
+    for (const graph::Node* m : nodes.Nodes()) {
+      if (m == this) {
         break;
       }
       if (m && comesAfter(*m, upper)) {
@@ -138,10 +147,17 @@ double GraphicNode::GetMaxY(const graph::Node& upper, const graph::LadderJoinArr
     }
     return y;
   }
-  for (std::int64_t n : idOf(*join).GetIncludingNo()) {
-    graph::NodePtr m = GetNodeById(nodes, n);
+  auto lowest = [&](std::int64_t n) {
+    const graph::Node* m = GetNodeById(nodes, n);
     if (m && comesAfter(*m, upper)) {
       y = std::max(y, bottomOf(*m));
+    }
+  };
+  if (const auto* id = graph::AsTestingId(&idOf(*join))) {
+    id->ForEachIncluded(lowest);
+  } else {
+    for (std::int64_t n : idOf(*join).GetIncludingNo()) {
+      lowest(n);
     }
   }
   return y;
@@ -172,35 +188,39 @@ void appendConnector(GraphicNode& from, GraphicNode& to, const drawpen::D2Pen& p
 // For each successor of head, in order: everything after it, then it, then the connector that
 // leads to it. Along every path when everyPath is set (a node reached twice is drawn twice, the
 // same both times), otherwise each node once with all its connectors.
-void drawNodes(const GraphicNodePtr& head, const drawpen::D2Pen& pen, bool everyPath,
+void drawNodes(GraphicNode& head, const drawpen::D2Pen& pen, bool everyPath,
                shape::DisplayList& out) {
   struct Frame {
-    GraphicNodePtr node;
-    std::size_t next = 0;
+    GraphicNode* node;
+    std::size_t next;
   };
   std::unordered_set<const GraphicNode*> drawn;
-  std::vector<Frame> stack{Frame{head}};
+  thread_local std::vector<Frame> stack;
+  stack.clear();
+  stack.push_back(Frame{&head, 0});
   while (!stack.empty()) {
     Frame& top = stack.back();
     if (top.next < top.node->Next.size()) {
-      GraphicNodePtr child = top.node->Next[top.next];
+      GraphicNode* child = top.node->Next[top.next].get();
       if (!child) {
         ++top.next;
-      } else if (!everyPath && !drawn.insert(child.get()).second) {
+      } else if (!everyPath && !drawn.insert(child).second) {
         appendConnector(*top.node, *child, pen, out);
         ++top.next;
       } else {
-        stack.push_back(Frame{std::move(child)});
+        stack.push_back(Frame{child, 0});
       }
       continue;
     }
-    GraphicNodePtr done = std::move(top.node);
+    GraphicNode* done = top.node;
     stack.pop_back();
     if (stack.empty()) {
       return;
     }
     Frame& parent = stack.back();
-    out.List.Append(done->Draw(pen).List);
+    if (done->Item) {
+      out.List.Append(done->Item->Draw(pen).List);
+    }
     appendConnector(*parent.node, *done, pen, out);
     ++parent.next;
   }
@@ -210,6 +230,12 @@ void drawNodes(const GraphicNodePtr& head, const drawpen::D2Pen& pen, bool every
 
 shape::DisplayList BlockNode::Draw(const drawpen::AbstractPen& pen) {
   shape::DisplayList out;
+  // Room for the commands as a rung draws them, each a group as a rule: the frame, an element
+  // and its connector for every node visited, and the labels.
+  graph::WalkCost walks =
+      Head ? graph::MeasureWalks(Head, graph::kMaxPathVisits) : graph::WalkCost{};
+  const bool everyPath = graph::WithinWalkBounds(walks);
+  out.List.reserve(1 + 2 * (everyPath ? walks.visits : walks.nodes) + TxtList.size());
   if (Item) {
     out.List.Append(Item->Draw(pen).List);
   }
@@ -217,7 +243,7 @@ shape::DisplayList BlockNode::Draw(const drawpen::AbstractPen& pen) {
   const drawpen::D2Pen sub(pen.GetPoint(shape::Point{90, 40}), pen.GetSize(shape::Size{0, 0}), 1,
                            1);
   if (Head) {
-    drawNodes(Head, sub, graph::WalksEveryPath(Head), out);
+    drawNodes(*Head, sub, everyPath, out);
   }
   for (const auto& label : TxtList) {
     if (label) {

@@ -71,13 +71,17 @@ void writeCommandStart(platform::JsonWriter& w, const DisplayCmd& cmd, OpenGroup
   w.Raw('}');
 }
 
-template <class L> std::string marshalList(const L& list, std::size_t bytesPerItem) {
-  auto json = platform::ToJson(list, list.size() * bytesPerItem + 8);
-  if (!json) {
-    platform::Println("Marshal failed:", json.GetError());
-    return {};
+template <class L> void marshalList(const L& list, std::string& out) {
+  out.clear();
+  if (platform::Error err = platform::AppendJson(out, list)) {
+    platform::Println("Marshal failed:", err);
   }
-  return std::move(json).Value();
+}
+
+template <class L> std::string marshalList(const L& list) {
+  std::string out;
+  marshalList(list, out);
+  return out;
 }
 
 } // namespace
@@ -102,16 +106,17 @@ void JsonWrite(platform::JsonWriter& w, const DisplayCmd& cmd) {
   }
 }
 
-// A display command is about 150 to 250 bytes of JSON; reserving for that saves the regrowth
-// copies of a large window's list.
 std::string DisplayList::GetData() const {
-  return marshalList(List, 192);
+  return marshalList(List);
+}
+void DisplayList::WriteData(std::string& buffer) const {
+  marshalList(List, buffer);
 }
 std::string FBList::GetData() const {
-  return marshalList(List, 64);
+  return marshalList(List);
 }
 std::string VarDefList::GetData() const {
-  return marshalList(List, 48);
+  return marshalList(List);
 }
 
 } // namespace shape

@@ -209,6 +209,9 @@ struct DisplayList {
   platform::List<DisplayCmd> List;
   // The JSON array of List; empty after printing "Marshal failed:" when it cannot be encoded.
   std::string GetData() const;
+  // The same bytes into buffer, in place of what it held, in the memory it already has: a
+  // window that keeps one buffer encodes every redraw without making the text's memory anew.
+  void WriteData(std::string& buffer) const;
   friend bool operator==(const DisplayList&, const DisplayList&) = default;
 };
 

@@ -50,13 +50,15 @@ TEST(LayoutView, ChildrenIdentityAndCoordinates) {
   struct Other : graph::Node {
     void ClearCoord() override {}
     std::vector<graph::NodePtr> GetChildren() const override { return {}; }
+    std::size_t ChildCount() const override { return 0; }
+    graph::Node* ChildAt(std::size_t) const override { return nullptr; }
     double GetCoordX() const override { return 0; }
     double GetCoordY() const override { return 0; }
     graph::NodePtr GetFirstMidNode() const override { return nullptr; }
     double GetHeight() const override { return 0; }
-    graph::IdPtr GetId() const override { return nullptr; }
-    graph::NodePtr GetJoinNode(const graph::LadderJoinArray&) const override { return nullptr; }
-    graph::NodePtr GetNodeById(const graph::LadderNodeArray&, std::int64_t) const override {
+    const graph::IdPtr& GetId() const override { return id; }
+    const graph::Node* GetJoinNode(const graph::LadderJoinArray&) const override { return nullptr; }
+    const graph::Node* GetNodeById(const graph::LadderNodeArray&, std::int64_t) const override {
       return nullptr;
     }
     double GetOffsetY() const override { return 0; }
@@ -68,6 +70,7 @@ TEST(LayoutView, ChildrenIdentityAndCoordinates) {
     graph::NodePtr SetId(graph::IdPtr) override { return nullptr; }
     void SetOffsetY(double) override {}
     graph::NodePtr UpdateChildren(const std::vector<graph::NodePtr>&) override { return nullptr; }
+    graph::IdPtr id;
   };
   graph::NodePtr self = n->UpdateChildren({children[1], std::make_shared<Other>(), children[0]});
   EXPECT_EQ(self.get(), static_cast<graph::Node*>(n.get()));

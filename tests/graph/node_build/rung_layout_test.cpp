@@ -194,11 +194,7 @@ TEST(RungLayout, NestedBranches) {
     std::vector<std::int64_t> head, mid;
   };
   auto setOf = [](const graph::TestingIdSet& s) {
-    std::vector<std::int64_t> out;
-    for (const auto& [n, present] : *s) {
-      out.push_back(n);
-    }
-    return out;
+    return std::vector<std::int64_t>(s->begin(), s->end());
   };
   for (const Numbered& n : std::vector<Numbered>{{&h, 0, {}, {}},
                                                  {&a, 1, {}, {0}},
@@ -499,11 +495,23 @@ TEST(RungLayoutArrays, NodeAndJoinLists) {
   };
   graph::LadderNodeArray nodes;
   auto n1 = numbered(1, {}, {0});
-  nodes.MergeNodeArray(n1).MergeNodeArray(numbered(2, {}, {1})).MergeNodeArray(numbered(1, {}, {}));
+  auto n2 = numbered(2, {}, {1});
+  auto again1 = numbered(1, {}, {});
+  nodes.MergeNodeArray(n1.get()).MergeNodeArray(n2.get()).MergeNodeArray(again1.get());
   ASSERT_EQ(nodes.Nodes().size(), 2u);
-  EXPECT_EQ(nodes.Find(1), n1);
+  EXPECT_EQ(nodes.Find(1), n1.get());
   EXPECT_EQ(nodes.Find(7), nullptr);
   EXPECT_EQ(n1->GetNodeById(nodes, 2), nodes.Nodes()[1]);
+  // Numbered as a layout numbers them (each number its position), the lists answer the same.
+  graph::LadderNodeArray laidOut;
+  std::vector<GraphicNodePtr> inOrder;
+  for (std::int64_t n = 0; n < 4; ++n) {
+    inOrder.push_back(numbered(n, {}, {}));
+    laidOut.MergeNodeArray(inOrder.back().get()).MergeNodeArray(inOrder.front().get());
+  }
+  ASSERT_EQ(laidOut.Nodes().size(), 4u);
+  EXPECT_EQ(laidOut.Find(3), inOrder[3].get());
+  EXPECT_EQ(laidOut.Find(4), nullptr);
 
   // Kept in ascending identity length; equal lengths keep their order of arrival.
   graph::LadderJoinArray joins;
@@ -511,20 +519,22 @@ TEST(RungLayoutArrays, NodeAndJoinLists) {
   auto j6 = numbered(6, {0}, {3, 4});    // length 4
   auto j7 = numbered(7, {0, 1}, {2, 4}); // length 5
   auto j8 = numbered(8, {0}, {1, 2});    // length 4
-  joins.MergeJoinArray(j5).MergeJoinArray(j6).MergeJoinArray(j7).MergeJoinArray(j8);
-  joins.MergeJoinArray(numbered(6, {}, {}));
-  EXPECT_EQ(joins.Joins(), (std::vector<graph::NodePtr>{j6, j8, j5, j7}));
+  auto again6 = numbered(6, {}, {});
+  joins.MergeJoinArray(j5.get()).MergeJoinArray(j6.get()).MergeJoinArray(j7.get());
+  joins.MergeJoinArray(j8.get()).MergeJoinArray(again6.get());
+  EXPECT_EQ(joins.Joins(), (std::vector<graph::Node*>{j6.get(), j8.get(), j5.get(), j7.get()}));
   // The order is that of the lengths at the last append: j6 has grown since.
   std::dynamic_pointer_cast<graph::TestingId>(j6->Id)->HeadId = graph::MakeIdSet({0, 1, 2, 9});
   auto j9 = numbered(9, {}, {1, 2}); // length 3
-  joins.MergeJoinArray(j9);
-  EXPECT_EQ(joins.Joins(), (std::vector<graph::NodePtr>{j9, j8, j5, j7, j6}));
+  joins.MergeJoinArray(j9.get());
+  EXPECT_EQ(joins.Joins(),
+            (std::vector<graph::Node*>{j9.get(), j8.get(), j5.get(), j7.get(), j6.get()}));
 
   // The first join that lies after a node, or the node itself.
   auto n3 = numbered(3, {0}, {2});
-  EXPECT_EQ(n3->GetJoinNode(joins), j5);
+  EXPECT_EQ(n3->GetJoinNode(joins), j5.get());
   auto lone = numbered(42, {}, {});
-  EXPECT_EQ(lone->GetJoinNode(joins), lone);
+  EXPECT_EQ(lone->GetJoinNode(joins), lone.get());
 }
 
 } // namespace

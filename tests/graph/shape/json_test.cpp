@@ -117,6 +117,27 @@ TEST(DisplayJson, ListsWriteTheArrayAlone) {
   EXPECT_EQ(FBList{}.GetData(), "null");
 }
 
+TEST(DisplayJson, AKeptBufferTakesEachRedraw) {
+  DisplayList list;
+  for (int i = 0; i < 500; ++i) {
+    list.List.push_back(Group("LD", {Primitive(line(i, 60, i + 148, 60.5))}));
+  }
+  std::string buffer = "left over from before";
+  list.WriteData(buffer);
+  EXPECT_EQ(buffer, list.GetData());
+  const char* memory = buffer.data();
+  list.WriteData(buffer);
+  EXPECT_EQ(buffer, list.GetData());
+  EXPECT_EQ(buffer.data(), memory) << "the second redraw fits the memory of the first";
+
+  // A failed encoding leaves the buffer empty, as GetData answers empty bytes.
+  list.List.push_back(Primitive(line(0, std::numeric_limits<double>::infinity(), 1, 1)));
+  CaptureStdout();
+  list.WriteData(buffer);
+  EXPECT_EQ(GetCapturedStdout(), "Marshal failed: json: unsupported value: +Inf\n");
+  EXPECT_EQ(buffer, "");
+}
+
 TEST(DisplayJson, NonFiniteCoordinateFailsWithDiagnostic) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   DisplayList list;

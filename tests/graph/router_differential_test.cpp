@@ -1,0 +1,126 @@
+// The router against its first implementation (reference_router.h), on random canvases routed
+// wire after wire as the FBD layout does: every route must be the same cell for cell (so its
+// cost is the same too), and every search must take the same number of cells, which decides
+// where a search gives up.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "graph/dijkstra.h"
+#include "graph/gridmap.h"
+#include "reference_router.h"
+
+namespace {
+
+using graph::GridIndex;
+using graph::GridManagerMap;
+using Path = std::vector<GridIndex>;
+
+struct Routed {
+  Path path;
+  std::size_t taken = 0;
+};
+
+Routed route(const GridManagerMap& map, GridIndex start, GridIndex end,
+             std::size_t maxCells = graph::Dijkstra::MaxSearchCells) {
+  graph::Dijkstra d;
+  d.WeightMap = &map;
+  d.StartCell = start;
+  d.EndCell = end;
+  d.MaxCells = maxCells;
+  d.DijkstraAlgorithm();
+  return Routed{d.PathCells, d.CellsTaken};
+}
+
+void expectSameRoute(const GridManagerMap& map, GridIndex start, GridIndex end,
+                     std::size_t maxCells, const std::string& where) {
+  Routed got = route(map, start, end, maxCells);
+  reference_router::Result want = reference_router::Route(&map, start, end, maxCells);
+  ASSERT_EQ(got.path, want.path) << where;
+  ASSERT_EQ(got.taken, want.taken) << where;
+}
+
+TEST(RouterDifferential, RandomCanvasesAgreeWithTheReference) {
+  std::mt19937 rng(7001);
+  auto uniform = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int canvas = 0; canvas < 40; ++canvas) {
+    const int side = uniform(6, 70);
+    GridManagerMap map;
+    // Boxes, some overlapping (81, 161, ...), some hanging over the canvas edge.
+    for (int b = uniform(0, side / 4); b > 0; --b) {
+      int x0 = uniform(-2, side), y0 = uniform(-2, side);
+      int w = uniform(1, 7), h = uniform(1, 9);
+      for (int x = x0; x < x0 + w; ++x) {
+        for (int y = y0; y < y0 + h; ++y) {
+          map.RefreshWeigt({x, y}, graph::NewWeight(80));
+        }
+      }
+    }
+    // Pins mostly on the canvas, a few well outside it, some on boxes, now and then one pin
+    // for both ends.
+    auto pin = [&] {
+      int margin = uniform(0, 5) == 0 ? side : 2;
+      return GridIndex{uniform(-margin, side + margin), uniform(-margin, side + margin)};
+    };
+    std::vector<Path> wires;
+    for (int i = uniform(5, 30); i > 0; --i) {
+      GridIndex from = pin();
+      GridIndex to = uniform(0, 15) == 0 ? from : pin();
+      // Now and then a budget that runs out on the way, so the simple route is answered.
+      std::size_t budget =
+          uniform(0, 6) == 0 ? static_cast<std::size_t>(uniform(0, 400)) : std::size_t{1} << 20;
+      std::string where = "canvas " + std::to_string(canvas) + " wire " + std::to_string(i);
+      ASSERT_NO_FATAL_FAILURE(expectSameRoute(map, from, to, budget, where));
+      Path path = route(map, from, to, budget).path;
+      for (const GridIndex& g : path) {
+        map.RefreshWeigt(g, graph::NewWeight(2));
+      }
+      wires.push_back(path);
+      // Taking a wire off again, as a deleted wire is; taking it off twice leaves cells below
+      // the default weight, which the search must still get through the same way.
+      if (uniform(0, 4) == 0) {
+        map.ClearLineMap(wires[static_cast<std::size_t>(uniform(0, int(wires.size()) - 1))]);
+      }
+    }
+  }
+}
+
+TEST(RouterDifferential, ASearchThatOutgrowsItsTableAgrees) {
+  // An L of cells cheaper than the rest (a wire's share taken off empty cells leaves -1), 20,000
+  // cells along and 20,000 down: the search runs along it and spans more of the grid than the
+  // kept table maps, and must still end the same.
+  GridManagerMap map;
+  const int arm = 20000;
+  std::vector<GridIndex> cheap;
+  for (int x = 0; x <= arm; ++x) {
+    cheap.push_back({x, 0});
+  }
+  for (int y = 1; y <= arm; ++y) {
+    cheap.push_back({arm, y});
+  }
+  map.ClearLineMap(cheap);
+  expectSameRoute(map, {0, 0}, {arm, arm}, graph::Dijkstra::MaxSearchCells, "along the L");
+  Routed r = route(map, {0, 0}, {arm, arm});
+  EXPECT_EQ(r.path.size(), cheap.size());
+  // The next search starts afresh in the kept table.
+  expectSameRoute(map, {5, 3}, {2, 4}, graph::Dijkstra::MaxSearchCells, "after the L");
+}
+
+TEST(RouterDifferential, LargeWeightsAgree) {
+  // No canvas holds such weights, but a map may: a cell beyond 16 bits, one beyond 32 bits, and
+  // cells whose sum passes 32 bits on the way.
+  GridManagerMap map;
+  map.RefreshWeigt({40, 42}, graph::NewWeight(40'000));
+  expectSameRoute(map, {40, 40}, {40, 44}, graph::Dijkstra::MaxSearchCells, "past 16 bits");
+  map.RefreshWeigt({3, 0}, graph::NewWeight(5'000'000'000));
+  for (int y = -3; y <= 3; ++y) {
+    map.RefreshWeigt({-3, y}, graph::NewWeight(1'500'000'000));
+  }
+  expectSameRoute(map, {0, 0}, {6, 0}, graph::Dijkstra::MaxSearchCells, "one huge cell");
+  expectSameRoute(map, {0, 0}, {-6, 0}, graph::Dijkstra::MaxSearchCells, "a wall of large ones");
+  expectSameRoute(map, {80, 80}, {84, 81}, graph::Dijkstra::MaxSearchCells, "away from them");
+}
+
+} // namespace
