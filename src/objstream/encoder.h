@@ -18,9 +18,13 @@ namespace objstream::detail {
 
 // The state of one stream being written. Values are laid out by the templates below; what does
 // not depend on the C++ type (ids, definitions, messages, interface framing) lives here.
+//
+// The top-level message being written is built in place at the end of the stream, behind room
+// for its byte count, so that a large value is never copied from a scratch buffer into the
+// stream; closing the message writes the count and moves the payload up to it.
 class Encoder {
 public:
-  Encoder();
+  Encoder() = default;
 
   // Writes one top-level value: the definitions its type needs, then its message, which
   // writeValue fills after the type id. On failure the stream is put back as it was.
@@ -52,11 +56,16 @@ public:
   bool Fail(std::string message);
 
 private:
-  bool beginTop(const TypeDesc& type, Bytes*& message);
-  platform::Error endTop(bool ok, Bytes& message);
+  bool beginTop(const TypeDesc& type);
+  platform::Error endTop(bool ok);
+  // The top-level message in place: its count goes at messageAt_, its payload after the room
+  // kept for the count. closeMessage writes the count, which covers extra bytes still to come.
+  void openMessage();
+  void closeMessage(uint64_t extra = 0);
   // Defines type and every type it needs that this stream has not defined yet, depth first in
   // field order. The first definition is appended to *first when given (an interface value's
-  // message so far) and the piece closed there; the others go out as pieces of their own.
+  // message or piece so far) and the piece closed there; the others go out as pieces of their
+  // own, and a closed top-level message is opened again after them.
   bool define(const TypeDesc& type, Bytes* first);
   void putDefinition(Bytes& b, const TypeDesc& type) const;
   Bytes& definitions() { return writers_.empty() ? out_ : *writers_.back(); }
@@ -70,6 +79,7 @@ private:
   std::vector<Bytes*> writers_;
   std::vector<std::unique_ptr<Bytes>> pool_;
   std::size_t poolUsed_ = 0;
+  std::size_t messageAt_ = 0;
   // Where the stream stood before the top-level value being written.
   std::size_t topStart_ = 0;
   std::size_t topAssigned_ = 0;
@@ -79,12 +89,11 @@ private:
 };
 
 template <class F> platform::Error Encoder::WriteTop(const TypeDesc& type, F&& writeValue) {
-  Bytes* message = nullptr;
-  bool ok = beginTop(type, message);
+  bool ok = beginTop(type);
   if (ok) {
-    ok = writeValue(*this, *message);
+    ok = writeValue(*this, out_);
   }
-  return endTop(ok, *message);
+  return endTop(ok);
 }
 
 using EncodeNest = NestGuard<Encoder>;
@@ -129,6 +138,12 @@ template <class T> bool deepZero(const T& v) {
   }
 }
 
+// A held value is zero when what it holds is.
+struct HeldZero {
+  bool zero = true;
+  template <class F> void operator()(const F& f) { zero = isZero(f); }
+};
+
 template <class T> bool isZero(const T& v) {
   constexpr Category c = categoryOf<T>();
   if constexpr (c == Category::Bool) {
@@ -142,6 +157,10 @@ template <class T> bool isZero(const T& v) {
     return v == nullptr;
   } else if constexpr (c == Category::Pointer) {
     return !v || isZero(*v);
+  } else if constexpr (c == Category::Held) {
+    HeldZero probe;
+    const_cast<T&>(v).value(probe);
+    return probe.zero;
   } else if constexpr (c == Category::SelfEncoding) {
     if constexpr (HasIsZero<T>) {
       return v.IsZero();
@@ -173,6 +192,14 @@ struct FieldWriter {
   }
 };
 
+// Writes the value a held-value type holds.
+struct HeldWriter {
+  Encoder& e;
+  Bytes& b;
+  bool ok = true;
+  template <class F> void operator()(const F& f) { ok = encodeValue(e, b, f); }
+};
+
 template <class T> bool encodeSequence(Encoder& e, Bytes& b, const T& items) {
   EncodeNest nest(e);
   if (!nest.ok()) {
@@ -180,6 +207,9 @@ template <class T> bool encodeSequence(Encoder& e, Bytes& b, const T& items) {
   }
   wire::PutUint(b, items.size());
   for (const auto& item : items) {
+    // Room for the usual element ahead of time, so that a long list grows its buffer in large
+    // steps (onto huge pages) rather than inside the appends.
+    wire::Reserve(b, 64);
     if constexpr (categoryOf<std::decay_t<decltype(item)>>() == Category::Pointer) {
       if (!item) {
         return e.Fail("a list element refers to nothing");
@@ -253,6 +283,10 @@ template <class T> bool encodeValue(Encoder& e, Bytes& b, const T& v) {
     }
     e.ReleaseBuffer();
     return ok || e.Fail(err.Message());
+  } else if constexpr (c == Category::Held) {
+    HeldWriter writer{e, b};
+    const_cast<T&>(v).value(writer);
+    return writer.ok;
   } else if constexpr (c == Category::Record) {
     EncodeNest nest(e);
     if (!nest.ok()) {

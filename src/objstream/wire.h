@@ -78,6 +78,32 @@ inline void PutFloat(Bytes& out, double v) {
   PutUint(out, FloatToWire(v));
 }
 
+// Makes room for more bytes at the end of out ahead of the appends that need it; a buffer that
+// grows large is moved onto huge pages.
+void GrowFor(Bytes& out, std::size_t more);
+inline void Reserve(Bytes& out, std::size_t more) {
+  if (out.capacity() - out.size() < more) {
+    GrowFor(out, more);
+  }
+}
+
+// How many bytes PutUint takes for x.
+inline std::size_t UintSize(uint64_t x) {
+  return x <= 0x7f ? 1 : 1 + std::size_t(8 - std::countl_zero(x) / 8);
+}
+// Writes x as PutUint does at a place that has room for it.
+inline void PutUintAt(uint8_t* at, uint64_t x) {
+  if (x <= 0x7f) {
+    *at = uint8_t(x);
+    return;
+  }
+  int n = 8 - std::countl_zero(x) / 8;
+  at[0] = uint8_t(256 - n);
+  for (int i = 0; i < n; ++i) {
+    at[1 + i] = uint8_t(x >> (8 * (n - 1 - i)));
+  }
+}
+
 inline void PutRaw(Bytes& out, const void* data, std::size_t n) {
   const auto* bytes = static_cast<const uint8_t*>(data);
   out.insert(out.end(), bytes, bytes + n);
