@@ -22,6 +22,17 @@ Arena::~Arena() {
   }
 }
 
+void Arena::Rewind(const Mark& mark) {
+  while (blocks_.size() > mark.blocks) {
+    platform::FreePages(blocks_.back().data, blocks_.back().size);
+    reserved_ -= blocks_.back().size;
+    blocks_.pop_back();
+  }
+  next_ = mark.next;
+  end_ = mark.end;
+  used_ = mark.used;
+}
+
 void* Arena::do_allocate(std::size_t bytes, std::size_t alignment) {
   auto at = reinterpret_cast<std::uintptr_t>(next_);
   std::uintptr_t aligned = (at + alignment - 1) & ~(std::uintptr_t(alignment) - 1);
@@ -40,6 +51,7 @@ void* Arena::do_allocate(std::size_t bytes, std::size_t alignment) {
     aligned = (at + alignment - 1) & ~(std::uintptr_t(alignment) - 1);
   }
   next_ = reinterpret_cast<char*>(aligned + bytes);
+  used_ += bytes;
   return reinterpret_cast<void*>(aligned);
 }
 

@@ -20,8 +20,20 @@ public:
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
 
-  // Bytes taken from the system so far.
+  // Bytes taken from the system so far, and bytes handed out of them.
   std::size_t Reserved() const { return reserved_; }
+  std::size_t Used() const { return used_; }
+
+  // Where the arena stands; Rewind gives back everything allocated since, which must all be
+  // gone by then (its objects destroyed, nothing pointing into it).
+  struct Mark {
+    std::size_t blocks;
+    char* next;
+    char* end;
+    std::size_t used;
+  };
+  Mark Here() const { return Mark{blocks_.size(), next_, end_, used_}; }
+  void Rewind(const Mark& mark);
 
 private:
   void* do_allocate(std::size_t bytes, std::size_t alignment) override;
@@ -38,6 +50,7 @@ private:
   char* next_ = nullptr;
   char* end_ = nullptr;
   std::size_t reserved_ = 0;
+  std::size_t used_ = 0;
 };
 
 // An allocator for std::allocate_shared whose objects keep their arena alive: the arena goes when

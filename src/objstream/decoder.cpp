@@ -139,7 +139,7 @@ bool Decoder::Length(std::size_t& n) {
   return true;
 }
 
-bool Decoder::Raw(std::span<const uint8_t>& bytes) {
+bool Decoder::longRaw(std::span<const uint8_t>& bytes) {
   std::size_t n = 0;
   if (!Length(n)) {
     return false;
@@ -186,19 +186,13 @@ bool Decoder::IsStruct(TypeId id) const {
   return w && w->kind == WireType::Kind::Struct;
 }
 
-WireType* Decoder::Expect(TypeId id, WireType::Kind kind, std::string_view want) {
-  // Definitions are only ever read through the decoder itself, so handing them out for change
-  // (their plans) is safe.
-  WireType* w = const_cast<WireType*>(Find(id));
-  if (!w && id >= wire::kFirstDefinedId) {
+WireType* Decoder::unexpected(TypeId id, std::string_view want) {
+  if (!Find(id) && id >= wire::kFirstDefinedId) {
     Fail("type id " + std::to_string(id) + " is not defined");
-    return nullptr;
-  }
-  if (!w || w->kind != kind) {
+  } else {
     Mismatch(id, want);
-    return nullptr;
   }
-  return w;
+  return nullptr;
 }
 
 const WireType* Decoder::ExpectSelfEncoding(TypeId id, std::string_view want) {
@@ -214,10 +208,7 @@ const WireType* Decoder::ExpectSelfEncoding(TypeId id, std::string_view want) {
   return w;
 }
 
-bool Decoder::ExpectPredefined(TypeId sent, TypeId want, std::string_view wantName) {
-  if (sent == want) {
-    return true;
-  }
+bool Decoder::unexpectedPredefined(TypeId sent, std::string_view wantName) {
   if (sent >= wire::kFirstDefinedId && !Find(sent)) {
     return Fail("type id " + std::to_string(sent) + " is not defined");
   }
@@ -261,8 +252,8 @@ const FieldPlan* Decoder::makePlan(WireType& w, const TypeDesc& receiver) {
   return &w.plans.back();
 }
 
-bool Decoder::NextField(const WireType& w, const FieldPlan& plan, std::size_t& sent,
-                        int32_t& local) {
+bool Decoder::nextFieldSlow(const WireType& w, const FieldPlan& plan, std::size_t& sent,
+                            int32_t& local) {
   for (;;) {
     uint64_t delta = 0;
     if (!Uint(delta)) {
@@ -365,7 +356,7 @@ const Decoder::KnownName* Decoder::lookUp(std::string_view name, const std::type
     it->second = known;
     return &it->second;
   }
-  return &names_.emplace(name, known).first->second;
+  return &names_.emplace(std::string(name), known).first->second;
 }
 
 bool Decoder::BeginInterface(const std::type_info& interface, NameLookup& found, bool& build,

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <memory>
@@ -85,12 +86,26 @@ public:
   // decodes from the sent type id.
   template <class F> platform::Error ReadTop(F&& readValue);
   std::size_t Consumed() const { return consumed_; }
+  // Bytes of the stream before the next one to read, inside a message too.
+  std::size_t Position() const { return pos_ ? std::size_t(pos_ - stream_.data()) : next_; }
 
   // Primitive reads from the current payload; false (with the error recorded) on failure.
-  bool Uint(uint64_t& x) {
+  [[gnu::always_inline]] bool Uint(uint64_t& x) {
     if (pos_ != end_ && *pos_ <= 0x7f) {
       x = *pos_++;
       return true;
+    }
+    // A longer one: a byte holding minus the number of bytes that follow, then those bytes.
+    if (end_ - pos_ >= 9) {
+      std::size_t n = 256 - std::size_t(*pos_);
+      if (n <= 8) {
+        uint64_t raw = 0;
+        std::memcpy(&raw, pos_ + 1, sizeof raw);
+        raw = __builtin_bswap64(raw);
+        x = n == 8 ? raw : raw >> (8 * (8 - n));
+        pos_ += 1 + n;
+        return true;
+      }
     }
     return longUint(x);
   }
@@ -120,15 +135,31 @@ public:
     s.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return true;
   }
-  bool Raw(std::span<const uint8_t>& bytes);
+  bool Raw(std::span<const uint8_t>& bytes) {
+    if (pos_ != end_ && *pos_ <= 0x7f && std::ptrdiff_t(*pos_) < end_ - pos_) {
+      bytes = std::span<const uint8_t>(pos_ + 1, *pos_);
+      pos_ += 1 + *pos_;
+      return true;
+    }
+    return longRaw(bytes);
+  }
   bool Empty() const { return pos_ == end_; }
   std::size_t Left() const { return std::size_t(end_ - pos_); }
+  // Bytes left in the whole stream, this message's included.
+  std::size_t LeftInStream() const { return std::size_t(stream_.data() + stream_.size() - pos_); }
 
   // The definition of a sent id of the given kind; reports an error otherwise. want names the
   // receiving kind, for the error.
-  WireType* Expect(TypeId id, WireType::Kind kind, std::string_view want);
+  WireType* Expect(TypeId id, WireType::Kind kind, std::string_view want) {
+    // Definitions are only ever read through the decoder itself, so handing them out for
+    // change (their plans) is safe.
+    WireType* w = const_cast<WireType*>(Find(id));
+    return w && w->kind == kind ? w : unexpected(id, want);
+  }
   const WireType* ExpectSelfEncoding(TypeId id, std::string_view want);
-  bool ExpectPredefined(TypeId sent, TypeId want, std::string_view wantName);
+  bool ExpectPredefined(TypeId sent, TypeId want, std::string_view wantName) {
+    return sent == want || unexpectedPredefined(sent, wantName);
+  }
   bool IsStruct(TypeId id) const;
 
   // The plan for reading w into the receiving record type, made on first use.
@@ -143,7 +174,25 @@ public:
   // Reads the field numbers of a record value of w up to the next sent field that the read
   // keeps, skipping or checking the others: sent becomes that field's number and local its
   // receiving index, or -1 at the record's end.
-  bool NextField(const WireType& w, const FieldPlan& plan, std::size_t& sent, int32_t& local);
+  [[gnu::always_inline]] bool NextField(const WireType& w, const FieldPlan& plan, std::size_t& sent,
+                                        int32_t& local) {
+    // Most often the next sent field is kept, and its number fits in one byte.
+    if (pos_ != end_ && *pos_ <= 0x7f) {
+      std::size_t delta = *pos_;
+      if (delta == 0) {
+        ++pos_;
+        local = -1;
+        return true;
+      }
+      if (delta < plan.local.size() - sent && plan.local[sent + delta] >= 0) {
+        ++pos_;
+        sent += delta;
+        local = plan.local[sent];
+        return true;
+      }
+    }
+    return nextFieldSlow(w, plan, sent, local);
+  }
   // Reads a record value of w into the receiving fields collected at base.
   bool ReadFields(const WireType& w, const FieldPlan& plan, std::size_t base);
   std::vector<Slot>& Slots() { return slots_; }
@@ -203,7 +252,11 @@ public:
   platform::Error TakeError();
 
 private:
+  WireType* unexpected(TypeId id, std::string_view want);
+  bool unexpectedPredefined(TypeId sent, std::string_view wantName);
   bool longUint(uint64_t& x);
+  bool longRaw(std::span<const uint8_t>& bytes);
+  bool nextFieldSlow(const WireType& w, const FieldPlan& plan, std::size_t& sent, int32_t& local);
   const WireType* findSparse(TypeId id) const;
   // Reads the next message into the payload. end: there was no byte left before it.
   bool nextMessage(bool& end);
@@ -232,8 +285,19 @@ private:
   std::vector<WireType*> dense_; // types_ by id - 65, for the small ids streams use
   std::vector<TypeId> definedIds_;
   std::vector<Slot> slots_;
-  // The registry's answers for the names this stream has carried (the views point into it).
-  std::unordered_map<std::string_view, KnownName> names_;
+  // The registry's answers for the names this stream has carried. The names are copies: a
+  // reader never looks back at bytes it has read.
+  struct NameHash {
+    using is_transparent = void;
+    // Registered names share long prefixes (a package path) and differ at the end: the length
+    // and the last bytes tell them apart, at a fraction of the cost of hashing them whole.
+    std::size_t operator()(std::string_view s) const {
+      std::size_t tail = std::min<std::size_t>(s.size(), 16);
+      return std::hash<std::string_view>{}(s.substr(s.size() - tail)) ^
+             (s.size() * 0x9e3779b97f4a7c15u);
+    }
+  };
+  std::unordered_map<std::string, KnownName, NameHash, std::equal_to<>> names_;
   std::shared_ptr<Arena> arena_;
   const Selection* selection_ = nullptr;
   std::string error_;
@@ -440,8 +504,9 @@ template <class T> bool decodeList(Decoder& d, TypeId id, T& v) {
   v.clear();
   takeArena(d, v);
   // Interface elements may define their types between elements, in later messages, so the
-  // count can exceed what this message holds; each element takes at least one byte, though.
-  v.reserve(std::size_t(std::min<uint64_t>({n, d.Left(), d.Affordable(sizeof(E))})));
+  // count can exceed what this message holds; each element takes at least one byte of the
+  // stream, though.
+  v.reserve(std::size_t(std::min<uint64_t>({n, d.LeftInStream(), d.Affordable(sizeof(E))})));
   if constexpr (requires { v.capacity(); } && !std::is_same_v<E, bool>) {
     if (!d.Resource() && v.capacity() * sizeof(E) >= kHugeListBytes) {
       platform::AdviseHugePages(v.data(), v.capacity() * sizeof(E));
@@ -554,8 +619,17 @@ template <class T> bool decodeValue(Decoder& d, TypeId id, T& v) {
     if (!d.ExpectPredefined(id, wire::kString, "a text")) {
       return false;
     }
-    takeArena(d, v);
-    return d.Text(v);
+    if constexpr (std::is_same_v<T, std::string_view>) {
+      std::span<const uint8_t> bytes;
+      if (!d.Raw(bytes)) {
+        return false;
+      }
+      v = std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+      return true;
+    } else {
+      takeArena(d, v);
+      return d.Text(v);
+    }
   } else if constexpr (c == Category::ByteString) {
     std::span<const uint8_t> bytes;
     if (!d.ExpectPredefined(id, wire::kBytes, "a byte string") || !d.Raw(bytes)) {
@@ -628,6 +702,54 @@ template <class T> bool decodeTop(Decoder& d, TypeId id, T& v) {
     }
   }
   return decodeValue(d, id, v);
+}
+
+// A top-level list read element by element: each element goes to each as soon as it is read,
+// so that what the caller drops is never all held at once. When each answers false, it has let
+// the element go whole, and what the element took of the read's arena is given back.
+template <class E, class F> bool decodeEach(Decoder& d, TypeId id, F& each) {
+  if (d.IsStruct(id)) {
+    return d.Mismatch(id, "a list");
+  }
+  const WireType* w = d.Expect(id, WireType::Kind::Slice, "a list");
+  if (!w || !d.Singleton()) {
+    return false;
+  }
+  TypeId elem = w->elem;
+  DecodeNest nest(d);
+  uint64_t n = 0;
+  if (!nest.ok() || !d.Uint(n)) {
+    return false;
+  }
+  for (uint64_t i = 0; i < n; ++i) {
+    if (d.Empty()) {
+      return d.Fail("a list count exceeds the data");
+    }
+    if (!d.Charge(sizeof(E))) {
+      return false;
+    }
+    Arena* arena = d.ArenaOf().get();
+    Arena::Mark mark{};
+    if (arena) {
+      mark = arena->Here();
+    }
+    bool kept = true;
+    {
+      E item{};
+      if (!decodeValue(d, elem, item)) {
+        return false;
+      }
+      if constexpr (std::is_same_v<decltype(each(std::move(item))), bool>) {
+        kept = each(std::move(item));
+      } else {
+        each(std::move(item));
+      }
+    }
+    if (!kept && arena) {
+      arena->Rewind(mark);
+    }
+  }
+  return true;
 }
 
 } // namespace objstream::detail

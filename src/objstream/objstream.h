@@ -202,9 +202,22 @@ public:
         [&](detail::Decoder& d, TypeId id) { return detail::decodeTop(d, id, value); });
   }
 
+  // Reads the next top-level value, a list of E, handing each element to each(E&&) as soon as
+  // it is read instead of keeping them in a list. each may answer a bool: false says that it let
+  // the element go whole (kept no part of it), so that what the element took of the arena is
+  // given back at once.
+  template <class E, class F> platform::Error ReadEach(F&& each) {
+    return decoder_.ReadTop(
+        [&](detail::Decoder& d, TypeId id) { return detail::decodeEach<E>(d, id, each); });
+  }
+
   // Bytes of the stream taken up by whole messages so far; where a second stream written right
   // after this one would start.
   std::size_t Consumed() const { return decoder_.Consumed(); }
+  // Bytes of the stream read so far, inside a value too. A reader never looks back at them, so
+  // a caller that keeps no view into them (no std::string_view fields, nothing a self-encoding
+  // value kept) may let them go while a long value is still being read.
+  std::size_t Position() const { return decoder_.Position(); }
 
   // Makes what the following reads make in the arena: the objects of interface values and
   // references (each keeps the arena alive), and the buffers of the standard library's

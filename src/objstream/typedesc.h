@@ -131,7 +131,8 @@ enum class Category {
 
 template <class T>
 inline constexpr bool IsText =
-    std::is_same_v<T, std::string> || std::is_same_v<T, std::pmr::string>;
+    std::is_same_v<T, std::string> || std::is_same_v<T, std::pmr::string> ||
+    std::is_same_v<T, std::string_view>;
 template <class T>
 inline constexpr bool IsByteString =
     std::is_same_v<T, Bytes> || std::is_same_v<T, platform::List<uint8_t>> ||
