@@ -218,12 +218,25 @@ bool Encoder::define(const TypeDesc& type, Bytes* first) {
   return true;
 }
 
+const TypeEntry* Encoder::entryOf(const std::type_info& type) {
+  for (const KnownType& known : entries_) {
+    if (*known.type == type) {
+      return known.entry;
+    }
+  }
+  const TypeEntry* entry = findByType(type);
+  if (entry) {
+    entries_.push_back(KnownType{&type, entry});
+  }
+  return entry;
+}
+
 bool Encoder::WriteInterface(Bytes& b, const void* object, const std::type_info* dynamicType) {
   if (!object) {
     wire::PutUint(b, 0);
     return true;
   }
-  const TypeEntry* entry = findByType(*dynamicType);
+  const TypeEntry* entry = entryOf(*dynamicType);
   if (!entry) {
     return Fail("the type " + typeNameOf(*dynamicType) +
                 " is not registered, so it cannot travel in an interface value");
@@ -235,11 +248,19 @@ bool Encoder::WriteInterface(Bytes& b, const void* object, const std::type_info*
   wire::PutString(b, entry->name);
   // The message (or the enclosing value's piece) is closed after the first definition; the
   // value goes on after the others.
-  if (entry->desc->kind != TypeDesc::Kind::Predefined && !ids_.count(entry->desc) &&
-      !define(*entry->desc, &b)) {
-    return false;
+  TypeId id = entry->desc->predefinedId;
+  if (entry->desc->kind != TypeDesc::Kind::Predefined) {
+    auto known = ids_.find(entry->desc);
+    if (known == ids_.end()) {
+      if (!define(*entry->desc, &b)) {
+        return false;
+      }
+      id = IdOf(*entry->desc);
+    } else {
+      id = known->second;
+    }
   }
-  wire::PutInt(b, IdOf(*entry->desc));
+  wire::PutInt(b, id);
   // Definitions needed inside the content go into b, as count-delimited pieces.
   writers_.push_back(&b);
   Bytes& content = AcquireBuffer();

@@ -69,6 +69,8 @@ private:
   bool define(const TypeDesc& type, Bytes* first);
   void putDefinition(Bytes& b, const TypeDesc& type) const;
   Bytes& definitions() { return writers_.empty() ? out_ : *writers_.back(); }
+  // The registry's entry of a concrete type, looked up once per type and stream.
+  const TypeEntry* entryOf(const std::type_info& type);
 
   Bytes out_;
   std::unordered_map<const TypeDesc*, TypeId> ids_;
@@ -77,6 +79,11 @@ private:
   // Where definitions go inside interface values: the content of the enclosing one; at the top
   // (empty) they go into the stream.
   std::vector<Bytes*> writers_;
+  struct KnownType {
+    const std::type_info* type;
+    const TypeEntry* entry;
+  };
+  std::vector<KnownType> entries_;
   std::vector<std::unique_ptr<Bytes>> pool_;
   std::size_t poolUsed_ = 0;
   std::size_t messageAt_ = 0;
@@ -200,15 +207,26 @@ struct HeldWriter {
   template <class F> void operator()(const F& f) { ok = encodeValue(e, b, f); }
 };
 
+// How many elements of a long list are written before the rest is sized from them.
+inline constexpr std::size_t kSizingElements = 16;
+
 template <class T> bool encodeSequence(Encoder& e, Bytes& b, const T& items) {
   EncodeNest nest(e);
   if (!nest.ok()) {
     return false;
   }
   wire::PutUint(b, items.size());
+  const std::size_t start = b.size();
+  std::size_t written = 0;
   for (const auto& item : items) {
-    // Room for the usual element ahead of time, so that a long list grows its buffer in large
-    // steps (onto huge pages) rather than inside the appends.
+    // A long list sizes the buffer once for all of it, from what its first elements took, so
+    // that it is neither copied as it grows nor touched twice; room for the usual element is
+    // made ahead of time too, so that growth happens here (onto huge pages) rather than inside
+    // the appends.
+    if (++written == kSizingElements && items.size() > 4 * kSizingElements) {
+      std::size_t each = (b.size() - start) / kSizingElements + 1;
+      wire::Reserve(b, each * (items.size() - kSizingElements) / 8 * 9);
+    }
     wire::Reserve(b, 64);
     if constexpr (categoryOf<std::decay_t<decltype(item)>>() == Category::Pointer) {
       if (!item) {

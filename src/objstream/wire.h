@@ -41,18 +41,13 @@ inline constexpr uint64_t kMemoryFloor = uint64_t(64) << 20;
 
 // An unsigned integer: 0 to 127 in one byte; otherwise a byte holding minus the number of bytes
 // that follow, then the value most significant byte first, without leading zero bytes.
-inline void PutUint(Bytes& out, uint64_t x) {
+void PutLongUint(Bytes& out, uint64_t x);
+[[gnu::always_inline]] inline void PutUint(Bytes& out, uint64_t x) {
   if (x <= 0x7f) {
     out.push_back(uint8_t(x));
     return;
   }
-  int n = 8 - std::countl_zero(x) / 8;
-  uint8_t bytes[9];
-  bytes[0] = uint8_t(256 - n);
-  for (int i = 0; i < n; ++i) {
-    bytes[1 + i] = uint8_t(x >> (8 * (n - 1 - i)));
-  }
-  out.insert(out.end(), bytes, bytes + n + 1);
+  PutLongUint(out, x);
 }
 
 // A signed integer: v >= 0 as 2v, v < 0 as 2(-v-1)+1, written as an unsigned integer.
