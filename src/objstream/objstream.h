@@ -25,8 +25,9 @@
 //     (a signed value from the stream reads into any signed width, but a value outside the
 //     receiving width is an error, so hold the other side's 64-bit "int" in an int64_t);
 //   - float and double; std::complex<float> and std::complex<double>;
-//   - std::string and std::pmr::string (text, bytes as held); Bytes, i.e. std::vector<uint8_t>,
-//     std::pmr::vector<uint8_t> and platform::List<uint8_t> (byte strings);
+//   - std::string and std::pmr::string (text, bytes as held); std::string_view (text, read as a
+//     view into the stream's bytes: only for values that do not outlive them); Bytes, i.e.
+//     std::vector<uint8_t>, std::pmr::vector<uint8_t> and platform::List<uint8_t> (byte strings);
 //   - records (held by value: always written, even when all their fields are zero);
 //   - std::vector<T>, std::pmr::vector<T> and platform::List<T> (lists; an empty list is left
 //     out of a record, and a list field that was not sent keeps what it holds, so a nil List

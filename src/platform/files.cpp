@@ -22,6 +22,15 @@ Error systemError(const std::string& what, int err) {
   return Error(what + ": " + std::strerror(err));
 }
 
+// One read(2), again when a signal interrupts it.
+ssize_t readSome(int fd, void* data, std::size_t size) {
+  ssize_t n = 0;
+  do {
+    n = ::read(fd, data, size);
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
 } // namespace
 
 Error WriteAll(int fd, std::string_view data) {
@@ -53,11 +62,8 @@ Result<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes)
   std::string data;
   char buffer[65536];
   for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ssize_t n = readSome(fd, buffer, sizeof buffer);
     if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
       int err = errno;
       ::close(fd);
       return systemError("read " + path, err);
@@ -167,11 +173,8 @@ Result<FileBytes> ReadFileBytes(const std::string& path, std::size_t maxBytes) {
       file.data_ = data;
       file.capacity_ = larger;
     }
-    ssize_t n = ::read(fd, file.data_ + file.size_, file.capacity_ - file.size_);
+    ssize_t n = readSome(fd, file.data_ + file.size_, file.capacity_ - file.size_);
     if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
       int err = errno;
       ::close(fd);
       return systemError("read " + path, err);
