@@ -1,14 +1,16 @@
 // Reading a large definitions file into the library: the reference definitions files
 // (tests/fixtures/objstream/defs/small.def and types.def) repeated 2,000 times with distinct
 // names, 22,000 parse-tree records in about 12.8 MB, as the reference's definitions-load twin
-// builds its file. Read into library rows (BM_ReadDefinitions), and into the tables and the
-// palette as a reload does (BM_ReloadLibrary), with the memory the loaded library holds.
+// builds its file. Read into library rows (BM_ReadDefinitions), into the tables and the palette
+// as start-up does (BM_StartupLoad) and as a reload does, replacing what it loaded before
+// (BM_ReloadLibrary), with the memory the loaded library takes at its peak and holds.
 //
 // --save=FILE writes the file first (to time the service's start-up on it, bench/startup_load).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -106,12 +108,25 @@ void setCounters(benchmark::State& state) {
   state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
 }
 
-// Resident memory of the process, in bytes.
+// Resident memory of the process, now and at its peak since the peak was last reset, in bytes.
+double statusBytes(std::string_view key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.starts_with(key)) {
+      return std::stod(line.substr(key.size())) * 1024;
+    }
+  }
+  return 0;
+}
 double residentBytes() {
-  std::ifstream in("/proc/self/statm");
-  long pages = 0, resident = 0;
-  in >> pages >> resident;
-  return double(resident) * double(::sysconf(_SC_PAGESIZE));
+  return statusBytes("VmRSS:");
+}
+double peakBytes() {
+  return statusBytes("VmHWM:");
+}
+void resetPeak() {
+  std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 void BM_ReadDefinitions(benchmark::State& state) {
@@ -127,6 +142,36 @@ void BM_ReadDefinitions(benchmark::State& state) {
   setCounters(state);
 }
 BENCHMARK(BM_ReadDefinitions)->Unit(benchmark::kMillisecond);
+
+// The start-up load: the library empty, then the local file read into the tables and the
+// palette. peak_MB is the most resident memory the load took on top of the process before it,
+// library_MB what the loaded library holds.
+void BM_StartupLoad(benchmark::State& state) {
+  const std::string& file = definitionsFile();
+  double before = 0, peak = 0, loaded = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ladder_FB::ResetLibrary();
+    ::malloc_trim(0);
+    before = residentBytes();
+    resetPeak();
+    state.ResumeTiming();
+    ladder_FB::LoadLibrary({}, "", file);
+    state.PauseTiming();
+    peak = std::max(peak, peakBytes() - before);
+    loaded = residentBytes() - before;
+    if (ladder_FB::FBCmdList.size() != 6 * std::size_t(kCopies)) {
+      state.SkipWithError("the palette did not fill");
+      break;
+    }
+    state.ResumeTiming();
+  }
+  ladder_FB::ResetLibrary();
+  state.counters["peak_MB"] = peak / 1e6;
+  state.counters["library_MB"] = loaded / 1e6;
+  setCounters(state);
+}
+BENCHMARK(BM_StartupLoad)->Unit(benchmark::kMillisecond);
 
 // A reload of the same file, which replaces the library it loaded before; library_MB is the
 // resident memory the loaded library holds (the process with it, less the process after it is

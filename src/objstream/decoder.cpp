@@ -382,6 +382,15 @@ bool Decoder::BeginInterface(const std::type_info& interface, NameLookup& found,
   return interfaceType(id);
 }
 
+void Decoder::Select(const Selection* selection) {
+  // What was worked out for the selection before no longer holds.
+  selection_ = selection;
+  names_.clear();
+  for (auto& [id, w] : types_) {
+    w.plans.clear();
+  }
+}
+
 bool Decoder::CheckContent(const TypeEntry& entry, TypeId id) {
   // As the content is read into a value: a record as a record value, anything else after the
   // singleton mark.
@@ -466,7 +475,7 @@ bool Decoder::Check(TypeId id, const TypeDesc& want) {
         return false;
       }
       DecodeNest nest(*this);
-      return nest.ok() && checkInterface(*want.iface);
+      return nest.ok() && checkInterface(want.iface ? *want.iface : typeid(void));
     }
     default:
       return checkNumber(id, want);

@@ -219,7 +219,7 @@ public:
   void UseArena(std::shared_ptr<Arena> arena) { arena_ = std::move(arena); }
   const std::shared_ptr<Arena>& ArenaOf() const { return arena_; }
   std::pmr::memory_resource* Resource() const { return arena_.get(); }
-  void Select(const Selection* selection) { selection_ = selection; }
+  void Select(const Selection* selection);
 
   // Reads the singleton mark 0 before a value that is not a record.
   bool Singleton();

@@ -217,7 +217,8 @@ TEST(HeldKinds, HeldValuesRefuseWhatDoesNotFit) {
   Bytes stream = FromHex(std::string(kHolderType) + "14ff8202096669782e4c6162656c0c040002686900");
   std::string text(stream.begin(), stream.end());
   text.replace(text.find("fix.Label"), 9, "fix.Count");
-  objstream::Reader r(Bytes(text.begin(), text.end()));
+  Bytes wrong(text.begin(), text.end());
+  objstream::Reader r(wrong);
   Holder h;
   EXPECT_TRUE(r.Read(h).Failed());
   // A reference that holds nothing cannot be written inside an interface.
