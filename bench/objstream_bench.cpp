@@ -1,14 +1,31 @@
 // Object stream throughput: a list of 200,000 records that mix texts, numbers, nested records,
 // lists and interface values, written and read as one value. Reports bytes per second of stream.
+//
+// The records hold their texts as views into the stream and their lists in the standard
+// library's polymorphic containers, so that a read makes all it makes in one arena (BM_Read), or
+// on the heap (BM_ReadHeap). The stream is the one that std::string and std::vector fields give.
 #include <benchmark/benchmark.h>
 
+#include <deque>
+#include <fstream>
 #include <memory>
+#include <memory_resource>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "objstream/objstream.h"
 
 namespace {
+
+using Text = std::string_view;
+template <class T> using List = std::pmr::vector<T>;
+
+// Where the texts of the records written live.
+Text keep(std::string text) {
+  static std::deque<std::string> texts;
+  return texts.emplace_back(std::move(text));
+}
 
 struct Area {
   double X = 0, Y = 0, W = 0, H = 0, Scale = 0;
@@ -23,14 +40,14 @@ struct Area {
 
 struct Element {
   virtual ~Element() = default;
-  virtual const std::string& Id() const = 0;
+  virtual const Text& Id() const = 0;
 };
 
 struct Contact : Element {
-  std::string Type = "LD";
-  std::string TextId;
+  Text Type = "LD";
+  Text TextId;
   Area Pos;
-  const std::string& Id() const override { return TextId; }
+  const Text& Id() const override { return TextId; }
   template <class V> void fields(V& v) {
     v("Type", "", Type);
     v("TextId", "", TextId);
@@ -39,11 +56,11 @@ struct Contact : Element {
 };
 
 struct Box : Element {
-  std::string Type = "FB";
-  std::string FBNameId;
-  std::vector<std::string> Pins;
+  Text Type = "FB";
+  Text FBNameId;
+  List<Text> Pins;
   Area Rect;
-  const std::string& Id() const override { return FBNameId; }
+  const Text& Id() const override { return FBNameId; }
   template <class V> void fields(V& v) {
     v("Type", "", Type);
     v("FBNameId", "", FBNameId);
@@ -54,14 +71,14 @@ struct Box : Element {
 
 struct Record {
   int64_t Id = 0;
-  std::string Name;
-  std::string Comment;
+  Text Name;
+  Text Comment;
   double Value = 0;
   bool Flag = false;
   uint32_t Count = 0;
   Area Bounds;
-  std::vector<int64_t> Links;
-  std::vector<std::string> Tags;
+  List<int64_t> Links;
+  List<Text> Tags;
   std::shared_ptr<Element> Item;
   template <class V> void fields(V& v) {
     v("Id", "", Id);
@@ -86,8 +103,8 @@ std::vector<Record> makeRecords() {
   for (int i = 0; i < kRecords; ++i) {
     Record& r = records[std::size_t(i)];
     r.Id = i * 7 - 1000;
-    r.Name = "node_" + std::to_string(i);
-    r.Comment = i % 3 ? "" : "a comment on rung " + std::to_string(i / 3);
+    r.Name = keep("node_" + std::to_string(i));
+    r.Comment = keep(i % 3 ? "" : "a comment on rung " + std::to_string(i / 3));
     r.Value = i * 0.25;
     r.Flag = i % 2;
     r.Count = uint32_t(i % 1000);
@@ -96,12 +113,12 @@ std::vector<Record> makeRecords() {
     r.Tags = {"BOOL", i % 5 ? "in" : "out"};
     if (i % 2) {
       auto c = std::make_shared<Contact>();
-      c->TextId = "ld#" + std::to_string(i);
+      c->TextId = keep("ld#" + std::to_string(i));
       c->Pos = {50, 0, 48, 48, 1};
       r.Item = c;
     } else {
       auto b = std::make_shared<Box>();
-      b->FBNameId = "FB_NAME#0#" + std::to_string(i);
+      b->FBNameId = keep("FB_NAME#0#" + std::to_string(i));
       b->Pins = {"EN", "IN", "PT", "ENO", "Q", "ET"};
       b->Rect = {228, -6, 90, 150, 0};
       r.Item = b;
@@ -143,24 +160,58 @@ void BM_Write(benchmark::State& state) {
   state.counters["stream_MB"] = double(bytes) / 1e6;
 }
 
-void BM_Read(benchmark::State& state) {
+// Reads the stream into a fresh list each time, in an arena when asked, and lets it go again.
+void readRecords(benchmark::State& state, bool inArena) {
   const auto& input = stream();
   for (auto _ : state) {
+    std::shared_ptr<objstream::Arena> arena;
     objstream::Reader r(input);
-    std::vector<Record> out;
+    if (inArena) {
+      arena = std::make_shared<objstream::Arena>();
+      r.UseArena(arena);
+    }
+    List<Record> out;
     if (r.Read(out) || out.size() != kRecords) {
       state.SkipWithError("read failed");
       return;
     }
     benchmark::DoNotOptimize(out.data());
+    if (arena) {
+      state.counters["arena_MB"] = double(arena->Used()) / 1e6;
+    }
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(input.size()));
   state.counters["records"] = kRecords;
 }
 
+void BM_Read(benchmark::State& state) {
+  readRecords(state, true);
+}
+void BM_ReadHeap(benchmark::State& state) {
+  readRecords(state, false);
+}
+
 BENCHMARK(BM_Write)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadHeap)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// --save=FILE writes the stream the benchmarks read to FILE first (for the reference's -read).
+int main(int argc, char** argv) {
+  constexpr std::string_view save = "--save=";
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg.starts_with(save)) {
+      std::ofstream out(std::string(arg.substr(save.size())), std::ios::binary);
+      out.write(reinterpret_cast<const char*>(stream().data()), std::streamsize(stream().size()));
+      if (!out) {
+        return 1;
+      }
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

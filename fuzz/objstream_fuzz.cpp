@@ -1,13 +1,20 @@
 // Fuzzes the object stream reader: each input is read as a stream into a representative set of
 // registered types (records of every field kind, recursive records, interfaces nested in
-// interfaces, self-encoding nested streams, parse-tree nodes and whole documents), and dumped by
-// its sent descriptions. Whatever reads must write, read back and write again to the same bytes.
+// interfaces, interface values of every kind that is not a record, the three self-encoding
+// forms, self-encoding nested streams, parse-tree nodes and whole documents), and dumped by its
+// sent descriptions. Whatever reads must write, read back and write again to the same bytes.
+// The same input is read again in an arena, element by element dropping every other element,
+// and with a selection that keeps part of it: such a read must succeed exactly when the full
+// read does (the full read may also run out of its memory budget, which a lighter read need
+// not), and what an arena read keeps must write as the heap read's value writes.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "../tests/objstream/document_types.h"
 #include "../tests/objstream/fixture_types.h"
+#include "../tests/objstream/held_types.h"
 
 namespace {
 
@@ -54,6 +61,96 @@ template <class T> void readAll(std::span<const uint8_t> input) {
   }
 }
 
+bool outOfBudget(const platform::Error& err) {
+  return err.Message().find("more objects than its size") != std::string::npos;
+}
+
+// The first value of the input read on the heap and in an arena: both read or neither does,
+// and they write the same bytes.
+template <class T> void readInArena(std::span<const uint8_t> input) {
+  T heap{};
+  platform::Error heapErr = objstream::Reader(input).Read(heap);
+  auto arena = std::make_shared<objstream::Arena>();
+  objstream::Reader reader(input);
+  reader.UseArena(arena);
+  T inArena{};
+  platform::Error arenaErr = reader.Read(inArena);
+  arena.reset(); // what was read keeps what it needs of it
+  if (heapErr.Failed() != arenaErr.Failed()) {
+    finding("a read in an arena and one on the heap disagree",
+            heapErr.Failed() ? heapErr : arenaErr);
+  }
+  if (!heapErr) {
+    objstream::Writer a, b;
+    if (a.Write(heap) || b.Write(inArena) || a.Data() != b.Data()) {
+      finding("a value read in an arena writes other bytes", platform::Error("differs"));
+    }
+  }
+}
+
+// The first value as a list of interface values, read whole, element by element in an arena
+// keeping every other element, and keeping only the values of one concrete type.
+void readLists(std::span<const uint8_t> input) {
+  using List = std::vector<std::shared_ptr<fixture::Shape>>;
+  List whole;
+  platform::Error wholeErr = objstream::Reader(input).Read(whole);
+
+  auto arena = std::make_shared<objstream::Arena>();
+  objstream::Reader each(input);
+  each.UseArena(arena);
+  List kept;
+  std::size_t seen = 0;
+  platform::Error eachErr =
+      each.ReadEach<std::shared_ptr<fixture::Shape>>([&](std::shared_ptr<fixture::Shape>&& shape) {
+        if (seen++ % 2 == 1) {
+          return false;
+        }
+        kept.push_back(std::move(shape));
+        return true;
+      });
+  arena.reset();
+
+  objstream::Selection squares;
+  squares.Keep<fixture::Square>();
+  objstream::Reader selective(input);
+  selective.Select(squares);
+  List part;
+  platform::Error partErr = selective.Read(part);
+
+  if (outOfBudget(wholeErr)) {
+    return;
+  }
+  if (wholeErr.Failed() != eachErr.Failed() || wholeErr.Failed() != partErr.Failed()) {
+    finding("reading a list whole, element by element and in part disagree",
+            wholeErr.Failed()  ? wholeErr
+            : eachErr.Failed() ? eachErr
+                               : partErr);
+  }
+  if (wholeErr) {
+    return;
+  }
+  if (seen != whole.size() || part.size() != whole.size()) {
+    finding("a list read element by element or in part has another length",
+            platform::Error("length"));
+  }
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    bool square = dynamic_cast<fixture::Square*>(whole[i].get()) != nullptr;
+    if ((part[i] != nullptr) != square) {
+      finding("a read in part kept another element than its selection says",
+              platform::Error("selection"));
+    }
+  }
+  List everyOther;
+  for (std::size_t i = 0; i < whole.size(); i += 2) {
+    everyOther.push_back(whole[i]);
+  }
+  objstream::Writer a, b;
+  if (a.Write(everyOther) || b.Write(kept) || a.Data() != b.Data()) {
+    finding("the elements kept by a read element by element write other bytes",
+            platform::Error("differs"));
+  }
+}
+
 void readDocuments(std::span<const uint8_t> input) {
   Bytes file(input.begin(), input.end());
   for (bool fbd : {false, true}) {
@@ -74,6 +171,7 @@ void readDocuments(std::span<const uint8_t> input) {
 
 bool registerAll() {
   fixture::RegisterShapes();
+  held::RegisterHeldKinds();
   mirror::registerDefKinds();
   mirror::registerElementKinds();
   return true;
@@ -103,6 +201,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   readAll<int64_t>(input);
   readAll<std::string>(input);
   readAll<mirror::DefNode::Nodes>(input);
+  readAll<held::Holder>(input);
+  readAll<held::Bag>(input);
+  readAll<held::Forms>(input);
+  readAll<std::vector<held::AnyPtr>>(input);
+  readAll<held::Txt>(input);
+  readInArena<fixture::Holder>(input);
+  readInArena<held::Bag>(input);
+  readInArena<mirror::DefNode::Nodes>(input);
+  readLists(input);
   readDocuments(input);
   return 0;
 }

@@ -1,6 +1,8 @@
 #include "objstream/decoder.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "objstream/objstream.h"
 #include "objstream/walker.h"
@@ -137,22 +139,13 @@ bool Decoder::Length(std::size_t& n) {
   return true;
 }
 
-bool Decoder::Raw(std::span<const uint8_t>& bytes) {
+bool Decoder::longRaw(std::span<const uint8_t>& bytes) {
   std::size_t n = 0;
   if (!Length(n)) {
     return false;
   }
   bytes = std::span<const uint8_t>(pos_, n);
   pos_ += n;
-  return true;
-}
-
-bool Decoder::Text(std::string& s) {
-  std::span<const uint8_t> bytes;
-  if (!Raw(bytes)) {
-    return false;
-  }
-  s.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   return true;
 }
 
@@ -193,19 +186,13 @@ bool Decoder::IsStruct(TypeId id) const {
   return w && w->kind == WireType::Kind::Struct;
 }
 
-WireType* Decoder::Expect(TypeId id, WireType::Kind kind, std::string_view want) {
-  // Definitions are only ever read through the decoder itself, so handing them out for change
-  // (their plans) is safe.
-  WireType* w = const_cast<WireType*>(Find(id));
-  if (!w && id >= wire::kFirstDefinedId) {
+WireType* Decoder::unexpected(TypeId id, std::string_view want) {
+  if (!Find(id) && id >= wire::kFirstDefinedId) {
     Fail("type id " + std::to_string(id) + " is not defined");
-    return nullptr;
-  }
-  if (!w || w->kind != kind) {
+  } else {
     Mismatch(id, want);
-    return nullptr;
   }
-  return w;
+  return nullptr;
 }
 
 const WireType* Decoder::ExpectSelfEncoding(TypeId id, std::string_view want) {
@@ -221,21 +208,19 @@ const WireType* Decoder::ExpectSelfEncoding(TypeId id, std::string_view want) {
   return w;
 }
 
-bool Decoder::ExpectPredefined(TypeId sent, TypeId want, std::string_view wantName) {
-  if (sent == want) {
-    return true;
-  }
+bool Decoder::unexpectedPredefined(TypeId sent, std::string_view wantName) {
   if (sent >= wire::kFirstDefinedId && !Find(sent)) {
     return Fail("type id " + std::to_string(sent) + " is not defined");
   }
   return Mismatch(sent, wantName);
 }
 
-const FieldPlan* Decoder::MakePlan(WireType& w, const void* key, std::size_t base) {
+const FieldPlan* Decoder::makePlan(WireType& w, const TypeDesc& receiver) {
   FieldPlan plan;
-  plan.receiver = key;
-  plan.local.assign(w.fields.size(), -1);
-  std::size_t local = slots_.size() - base;
+  plan.receiver = &receiver;
+  plan.local.assign(w.fields.size(), FieldPlan::kNoField);
+  const std::vector<FieldDesc>& fields = receiver.Fields();
+  const std::vector<std::string>* kept = selection_ ? selection_->KeptFields(&receiver) : nullptr;
   bool any = false;
   int32_t last = -1;
   for (std::size_t i = 0; i < w.fields.size(); ++i) {
@@ -244,17 +229,22 @@ const FieldPlan* Decoder::MakePlan(WireType& w, const void* key, std::size_t bas
       Fail("a sent record has a field without a name");
       return nullptr;
     }
-    for (std::size_t j = 0; j < local; ++j) {
-      if (slots_[base + j].name == name) {
-        plan.local[i] = int32_t(j);
-        plan.inOrder = plan.inOrder && int32_t(j) > last;
-        last = int32_t(j);
-        any = true;
+    for (std::size_t j = 0; j < fields.size(); ++j) {
+      if (fields[j].name != name) {
+        continue;
+      }
+      any = true;
+      if (kept && std::find(kept->begin(), kept->end(), name) == kept->end()) {
+        plan.local[i] = FieldPlan::Dropped(int32_t(j));
         break;
       }
+      plan.local[i] = int32_t(j);
+      plan.inOrder = plan.inOrder && int32_t(j) > last;
+      last = int32_t(j);
+      break;
     }
   }
-  if (!any && local > 0 && !w.fields.empty()) {
+  if (!any && !fields.empty() && !w.fields.empty()) {
     Fail("the sent record type " + w.name + " shares no field with the receiving record");
     return nullptr;
   }
@@ -262,8 +252,8 @@ const FieldPlan* Decoder::MakePlan(WireType& w, const void* key, std::size_t bas
   return &w.plans.back();
 }
 
-bool Decoder::NextField(const WireType& w, const FieldPlan& plan, std::size_t& sent,
-                        int32_t& local) {
+bool Decoder::nextFieldSlow(const WireType& w, const FieldPlan& plan, std::size_t& sent,
+                            int32_t& local) {
   for (;;) {
     uint64_t delta = 0;
     if (!Uint(delta)) {
@@ -281,7 +271,12 @@ bool Decoder::NextField(const WireType& w, const FieldPlan& plan, std::size_t& s
     if (local >= 0) {
       return true;
     }
-    if (!Skip(w.fields[sent].id)) {
+    if (local == FieldPlan::kNoField) {
+      if (!Skip(w.fields[sent].id)) {
+        return false;
+      }
+    } else if (!Check(w.fields[sent].id,
+                      *plan.receiver->Fields()[std::size_t(FieldPlan::Receiving(local))].type)) {
       return false;
     }
   }
@@ -347,7 +342,25 @@ bool Decoder::InterfaceHeader(std::string_view& name, TypeId& id) {
   return interfaceName(name) && (name.empty() || interfaceType(id));
 }
 
-bool Decoder::BeginInterface(std::type_index interface, NameLookup& found, TypeId& id) {
+const Decoder::KnownName* Decoder::lookUp(std::string_view name, const std::type_info& interface) {
+  auto it = names_.find(name);
+  if (it != names_.end() && it->second.interface == &interface) {
+    return &it->second;
+  }
+  KnownName known{&interface, findByName(name, interface), true};
+  if (known.found.entry && selection_) {
+    known.build = selection_->Builds(known.found.entry->type);
+  }
+  if (it != names_.end()) {
+    // Read into another interface than before (rare): the answer for this one replaces it.
+    it->second = known;
+    return &it->second;
+  }
+  return &names_.emplace(std::string(name), known).first->second;
+}
+
+bool Decoder::BeginInterface(const std::type_info& interface, NameLookup& found, bool& build,
+                             TypeId& id) {
   std::string_view name;
   if (!interfaceName(name)) {
     return false;
@@ -356,7 +369,9 @@ bool Decoder::BeginInterface(std::type_index interface, NameLookup& found, TypeI
   if (name.empty()) {
     return true;
   }
-  found = findByName(name, interface);
+  const KnownName* known = lookUp(name, interface);
+  found = known->found;
+  build = known->build;
   if (!found.entry) {
     return Fail("the interface value's type \"" + std::string(name) + "\" is not registered");
   }
@@ -365,6 +380,202 @@ bool Decoder::BeginInterface(std::type_index interface, NameLookup& found, TypeI
                 "\" is not stored as the receiving interface");
   }
   return interfaceType(id);
+}
+
+void Decoder::Select(const Selection* selection) {
+  // What was worked out for the selection before no longer holds.
+  selection_ = selection;
+  names_.clear();
+  for (auto& [id, w] : types_) {
+    w.plans.clear();
+  }
+}
+
+bool Decoder::CheckContent(const TypeEntry& entry, TypeId id) {
+  // As the content is read into a value: a record as a record value, anything else after the
+  // singleton mark.
+  if (entry.desc->kind != TypeDesc::Kind::Struct) {
+    if (IsStruct(id)) {
+      return Mismatch(id, "a value that is not a record");
+    }
+    if (!Singleton()) {
+      return false;
+    }
+  }
+  return Check(id, *entry.desc);
+}
+
+bool Decoder::checkInterface(const std::type_info& interface) {
+  NameLookup found;
+  bool build = true;
+  TypeId id = 0;
+  if (!BeginInterface(interface, found, build, id)) {
+    return false;
+  }
+  return !found.entry || CheckContent(*found.entry, id);
+}
+
+bool Decoder::checkNumber(TypeId id, const TypeDesc& want) {
+  uint64_t u = 0;
+  switch (want.predefinedId) {
+  case wire::kInt: {
+    int64_t x = 0;
+    if (!ExpectPredefined(id, wire::kInt, "a signed integer") || !Int(x)) {
+      return false;
+    }
+    if (want.bits < 64 &&
+        (x < -(int64_t(1) << (want.bits - 1)) || x >= (int64_t(1) << (want.bits - 1)))) {
+      return Fail("an integer value " + std::to_string(x) + " is out of the receiving range");
+    }
+    return true;
+  }
+  case wire::kUint:
+    if (!ExpectPredefined(id, wire::kUint, "an unsigned integer") || !Uint(u)) {
+      return false;
+    }
+    if (want.bits < 64 && u >= (uint64_t(1) << want.bits)) {
+      return Fail("an integer value " + std::to_string(u) + " is out of the receiving range");
+    }
+    return true;
+  default: {
+    bool complex = want.predefinedId == wire::kComplex;
+    if (!ExpectPredefined(id, want.predefinedId,
+                          complex ? "a complex number" : "a floating-point number")) {
+      return false;
+    }
+    for (int part = 0; part < (complex ? 2 : 1); ++part) {
+      double x = 0;
+      if (!Float(x)) {
+        return false;
+      }
+      if (want.bits == 32 && std::isfinite(x) &&
+          std::fabs(x) > double(std::numeric_limits<float>::max())) {
+        return Fail("a floating-point value is out of the 32-bit range");
+      }
+    }
+    return true;
+  }
+  }
+}
+
+bool Decoder::Check(TypeId id, const TypeDesc& want) {
+  std::span<const uint8_t> bytes;
+  uint64_t n = 0;
+  switch (want.kind) {
+  case TypeDesc::Kind::Predefined:
+    switch (want.predefinedId) {
+    case wire::kBool:
+      return ExpectPredefined(id, wire::kBool, "a truth value") && Uint(n);
+    case wire::kString:
+      return ExpectPredefined(id, wire::kString, "a text") && Raw(bytes);
+    case wire::kBytes:
+      return ExpectPredefined(id, wire::kBytes, "a byte string") && Raw(bytes);
+    case wire::kInterface: {
+      if (!ExpectPredefined(id, wire::kInterface, "an interface value")) {
+        return false;
+      }
+      DecodeNest nest(*this);
+      return nest.ok() && checkInterface(want.iface ? *want.iface : typeid(void));
+    }
+    default:
+      return checkNumber(id, want);
+    }
+  case TypeDesc::Kind::Slice:
+  case TypeDesc::Kind::Array: {
+    bool array = want.kind == TypeDesc::Kind::Array;
+    const WireType* w = array ? Expect(id, WireType::Kind::Array, "a fixed array")
+                              : Expect(id, WireType::Kind::Slice, "a list");
+    if (!w) {
+      return false;
+    }
+    if (array && w->length != want.length) {
+      return Mismatch(id, "a fixed array of length " + std::to_string(want.length));
+    }
+    TypeId elem = w->elem;
+    DecodeNest nest(*this);
+    if (!nest.ok() || !Uint(n)) {
+      return false;
+    }
+    if (array && n != uint64_t(want.length)) {
+      return Fail("a fixed array's count differs from its length");
+    }
+    for (uint64_t i = 0; i < n; ++i) {
+      if (Empty()) {
+        return Fail("a list count exceeds the data");
+      }
+      if (!Check(elem, *want.elem)) {
+        return false;
+      }
+    }
+    return true;
+  }
+  case TypeDesc::Kind::Map: {
+    const WireType* w = Expect(id, WireType::Kind::Map, "a map");
+    if (!w) {
+      return false;
+    }
+    TypeId keyId = w->key;
+    TypeId elemId = w->elem;
+    DecodeNest nest(*this);
+    if (!nest.ok() || !Uint(n)) {
+      return false;
+    }
+    for (uint64_t i = 0; i < n; ++i) {
+      if (Empty()) {
+        return Fail("a map count exceeds the data");
+      }
+      if (!Check(keyId, *want.key) || !Check(elemId, *want.elem)) {
+        return false;
+      }
+    }
+    return true;
+  }
+  case TypeDesc::Kind::Struct: {
+    WireType* w = Expect(id, WireType::Kind::Struct, "a record");
+    if (!w) {
+      return false;
+    }
+    DecodeNest nest(*this);
+    if (!nest.ok()) {
+      return false;
+    }
+    const FieldPlan* plan = Plan(*w, want);
+    if (!plan) {
+      return false;
+    }
+    std::size_t sent = std::size_t(-1);
+    for (;;) {
+      if (!Uint(n)) {
+        return false;
+      }
+      if (n == 0) {
+        return true;
+      }
+      if (n > w->fields.size() - (sent + 1)) {
+        return Fail("a field number lies beyond the sender's field list");
+      }
+      sent += std::size_t(n);
+      int32_t local = FieldPlan::Receiving(plan->local[sent]);
+      bool ok = local < 0 ? Skip(w->fields[sent].id)
+                          : Check(w->fields[sent].id, *want.Fields()[std::size_t(local)].type);
+      if (!ok) {
+        return false;
+      }
+    }
+  }
+  case TypeDesc::Kind::SelfEncoding: {
+    if (!ExpectSelfEncoding(id, "a self-encoding value") || !Raw(bytes)) {
+      return false;
+    }
+    DecodeNest nest(*this);
+    if (!nest.ok()) {
+      return false;
+    }
+    platform::Error err = want.checkSelf(bytes);
+    return !err || Fail(err.Message());
+  }
+  }
+  return false;
 }
 
 bool Decoder::nextMessage(bool& end) {

@@ -1,5 +1,6 @@
 #include "objstream/encoder.h"
 
+#include <cstring>
 #include <utility>
 
 namespace objstream::detail {
@@ -9,11 +10,10 @@ namespace {
 // Nesting of values written on this thread; nested writers (self-encoding values) share it.
 thread_local int writeDepth = 0;
 
-} // namespace
+// Room for the largest byte count in front of a top-level message being written.
+constexpr std::size_t kCountRoom = 9;
 
-Encoder::Encoder() {
-  writers_.push_back(&out_);
-}
+} // namespace
 
 Bytes Encoder::TakeOutput() {
   Bytes taken = std::move(out_);
@@ -85,7 +85,7 @@ void putCommon(Bytes& b, const std::string& name, TypeId id) {
 } // namespace
 
 // A definition's payload after int(-id): the wire-type record, of which exactly one field is
-// present: 0 array, 1 list, 2 record, 3 map, 4 self-encoding.
+// present: 0 array, 1 list, 2 record, 3 map, 4 to 6 self-encoding in its three forms.
 void Encoder::putDefinition(Bytes& b, const TypeDesc& type) const {
   TypeId id = IdOf(type);
   switch (type.kind) {
@@ -131,7 +131,7 @@ void Encoder::putDefinition(Bytes& b, const TypeDesc& type) const {
     wire::PutUint(b, 0);
     break;
   case TypeDesc::Kind::SelfEncoding:
-    wire::PutUint(b, 5);
+    wire::PutUint(b, 5 + uint64_t(type.form));
     putCommon(b, type.name, id);
     wire::PutUint(b, 0);
     break;
@@ -139,6 +139,22 @@ void Encoder::putDefinition(Bytes& b, const TypeDesc& type) const {
     return;
   }
   wire::PutUint(b, 0);
+}
+
+void Encoder::openMessage() {
+  messageAt_ = out_.size();
+  wire::Reserve(out_, kCountRoom + 64);
+  out_.resize(out_.size() + kCountRoom);
+}
+
+void Encoder::closeMessage(uint64_t extra) {
+  std::size_t payload = messageAt_ + kCountRoom;
+  std::size_t length = out_.size() - payload;
+  std::size_t countBytes = wire::UintSize(length + extra);
+  uint8_t* at = out_.data() + messageAt_;
+  std::memmove(at + countBytes, at + kCountRoom, length);
+  wire::PutUintAt(at, length + extra);
+  out_.resize(messageAt_ + countBytes + length);
 }
 
 bool Encoder::define(const TypeDesc& type, Bytes* first) {
@@ -176,7 +192,17 @@ bool Encoder::define(const TypeDesc& type, Bytes* first) {
       break;
     }
   }
+  if (from == assigned_.size()) {
+    return true;
+  }
   for (std::size_t i = from; i < assigned_.size(); ++i) {
+    if (i == from && first == &out_) {
+      // The top-level message ends with its first definition.
+      wire::PutInt(out_, -IdOf(*assigned_[i]));
+      putDefinition(out_, *assigned_[i]);
+      closeMessage();
+      continue;
+    }
     Bytes& piece = (i == from && first) ? *first : AcquireBuffer();
     wire::PutInt(piece, -IdOf(*assigned_[i]));
     putDefinition(piece, *assigned_[i]);
@@ -186,7 +212,23 @@ bool Encoder::define(const TypeDesc& type, Bytes* first) {
       ReleaseBuffer();
     }
   }
+  if (first == &out_) {
+    openMessage();
+  }
   return true;
+}
+
+const TypeEntry* Encoder::entryOf(const std::type_info& type) {
+  for (const KnownType& known : entries_) {
+    if (*known.type == type) {
+      return known.entry;
+    }
+  }
+  const TypeEntry* entry = findByType(type);
+  if (entry) {
+    entries_.push_back(KnownType{&type, entry});
+  }
+  return entry;
 }
 
 bool Encoder::WriteInterface(Bytes& b, const void* object, const std::type_info* dynamicType) {
@@ -194,7 +236,7 @@ bool Encoder::WriteInterface(Bytes& b, const void* object, const std::type_info*
     wire::PutUint(b, 0);
     return true;
   }
-  const TypeEntry* entry = findByType(*dynamicType);
+  const TypeEntry* entry = entryOf(*dynamicType);
   if (!entry) {
     return Fail("the type " + typeNameOf(*dynamicType) +
                 " is not registered, so it cannot travel in an interface value");
@@ -204,14 +246,21 @@ bool Encoder::WriteInterface(Bytes& b, const void* object, const std::type_info*
     return false;
   }
   wire::PutString(b, entry->name);
-  if (!ids_.count(entry->desc)) {
-    // The message (or the enclosing value's piece) is closed after the first definition; the
-    // value goes on after the others.
-    if (!define(*entry->desc, &b)) {
-      return false;
+  // The message (or the enclosing value's piece) is closed after the first definition; the
+  // value goes on after the others.
+  TypeId id = entry->desc->predefinedId;
+  if (entry->desc->kind != TypeDesc::Kind::Predefined) {
+    auto known = ids_.find(entry->desc);
+    if (known == ids_.end()) {
+      if (!define(*entry->desc, &b)) {
+        return false;
+      }
+      id = IdOf(*entry->desc);
+    } else {
+      id = known->second;
     }
   }
-  wire::PutInt(b, IdOf(*entry->desc));
+  wire::PutInt(b, id);
   // Definitions needed inside the content go into b, as count-delimited pieces.
   writers_.push_back(&b);
   Bytes& content = AcquireBuffer();
@@ -224,45 +273,39 @@ bool Encoder::WriteInterface(Bytes& b, const void* object, const std::type_info*
   return ok;
 }
 
-bool Encoder::beginTop(const TypeDesc& type, Bytes*& message) {
+bool Encoder::beginTop(const TypeDesc& type) {
   failed_ = false;
   error_.clear();
   topStart_ = out_.size();
   topAssigned_ = assigned_.size();
   topNextId_ = nextId_;
-  message = &AcquireBuffer();
   if (!define(type, nullptr)) {
     return false;
   }
-  wire::PutInt(*message, IdOf(type));
+  openMessage();
+  wire::PutInt(out_, IdOf(type));
   return true;
 }
 
 platform::Error Encoder::WriteSelfEncodingStart(const TypeDesc& type, uint64_t length) {
-  Bytes* message = nullptr;
-  if (!beginTop(type, message)) {
-    return endTop(false, *message);
+  if (!beginTop(type)) {
+    return endTop(false);
   }
-  wire::PutUint(*message, 0); // the singleton mark
-  wire::PutUint(*message, length);
-  uint64_t count = message->size() + length;
+  wire::PutUint(out_, 0); // the singleton mark
+  wire::PutUint(out_, length);
+  uint64_t count = (out_.size() - messageAt_ - kCountRoom) + length;
   if (length >= wire::kMaxMessageBytes || count >= wire::kMaxMessageBytes) {
     Fail("a value is too long for one message");
-    return endTop(false, *message);
+    return endTop(false);
   }
   // The message's count covers the bytes still to come.
-  wire::PutUint(out_, count);
-  wire::PutRaw(out_, message->data(), message->size());
-  ReleaseBuffer();
+  closeMessage(length);
   return platform::Error();
 }
 
-platform::Error Encoder::endTop(bool ok, Bytes& message) {
+platform::Error Encoder::endTop(bool ok) {
   if (ok) {
-    wire::PutDelimited(out_, message);
-  }
-  ReleaseBuffer();
-  if (ok) {
+    closeMessage();
     return platform::Error();
   }
   // Put the stream back as it was: no bytes, no types of this value.

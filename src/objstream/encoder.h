@@ -18,9 +18,13 @@ namespace objstream::detail {
 
 // The state of one stream being written. Values are laid out by the templates below; what does
 // not depend on the C++ type (ids, definitions, messages, interface framing) lives here.
+//
+// The top-level message being written is built in place at the end of the stream, behind room
+// for its byte count, so that a large value is never copied from a scratch buffer into the
+// stream; closing the message writes the count and moves the payload up to it.
 class Encoder {
 public:
-  Encoder();
+  Encoder() = default;
 
   // Writes one top-level value: the definitions its type needs, then its message, which
   // writeValue fills after the type id. On failure the stream is put back as it was.
@@ -52,14 +56,21 @@ public:
   bool Fail(std::string message);
 
 private:
-  bool beginTop(const TypeDesc& type, Bytes*& message);
-  platform::Error endTop(bool ok, Bytes& message);
+  bool beginTop(const TypeDesc& type);
+  platform::Error endTop(bool ok);
+  // The top-level message in place: its count goes at messageAt_, its payload after the room
+  // kept for the count. closeMessage writes the count, which covers extra bytes still to come.
+  void openMessage();
+  void closeMessage(uint64_t extra = 0);
   // Defines type and every type it needs that this stream has not defined yet, depth first in
   // field order. The first definition is appended to *first when given (an interface value's
-  // message so far) and the piece closed there; the others go out as pieces of their own.
+  // message or piece so far) and the piece closed there; the others go out as pieces of their
+  // own, and a closed top-level message is opened again after them.
   bool define(const TypeDesc& type, Bytes* first);
   void putDefinition(Bytes& b, const TypeDesc& type) const;
   Bytes& definitions() { return writers_.empty() ? out_ : *writers_.back(); }
+  // The registry's entry of a concrete type, looked up once per type and stream.
+  const TypeEntry* entryOf(const std::type_info& type);
 
   Bytes out_;
   std::unordered_map<const TypeDesc*, TypeId> ids_;
@@ -68,8 +79,14 @@ private:
   // Where definitions go inside interface values: the content of the enclosing one; at the top
   // (empty) they go into the stream.
   std::vector<Bytes*> writers_;
+  struct KnownType {
+    const std::type_info* type;
+    const TypeEntry* entry;
+  };
+  std::vector<KnownType> entries_;
   std::vector<std::unique_ptr<Bytes>> pool_;
   std::size_t poolUsed_ = 0;
+  std::size_t messageAt_ = 0;
   // Where the stream stood before the top-level value being written.
   std::size_t topStart_ = 0;
   std::size_t topAssigned_ = 0;
@@ -79,12 +96,11 @@ private:
 };
 
 template <class F> platform::Error Encoder::WriteTop(const TypeDesc& type, F&& writeValue) {
-  Bytes* message = nullptr;
-  bool ok = beginTop(type, message);
+  bool ok = beginTop(type);
   if (ok) {
-    ok = writeValue(*this, *message);
+    ok = writeValue(*this, out_);
   }
-  return endTop(ok, *message);
+  return endTop(ok);
 }
 
 using EncodeNest = NestGuard<Encoder>;
@@ -129,6 +145,12 @@ template <class T> bool deepZero(const T& v) {
   }
 }
 
+// A held value is zero when what it holds is.
+struct HeldZero {
+  bool zero = true;
+  template <class F> void operator()(const F& f) { zero = isZero(f); }
+};
+
 template <class T> bool isZero(const T& v) {
   constexpr Category c = categoryOf<T>();
   if constexpr (c == Category::Bool) {
@@ -142,6 +164,10 @@ template <class T> bool isZero(const T& v) {
     return v == nullptr;
   } else if constexpr (c == Category::Pointer) {
     return !v || isZero(*v);
+  } else if constexpr (c == Category::Held) {
+    HeldZero probe;
+    const_cast<T&>(v).value(probe);
+    return probe.zero;
   } else if constexpr (c == Category::SelfEncoding) {
     if constexpr (HasIsZero<T>) {
       return v.IsZero();
@@ -173,13 +199,35 @@ struct FieldWriter {
   }
 };
 
+// Writes the value a held-value type holds.
+struct HeldWriter {
+  Encoder& e;
+  Bytes& b;
+  bool ok = true;
+  template <class F> void operator()(const F& f) { ok = encodeValue(e, b, f); }
+};
+
+// How many elements of a long list are written before the rest is sized from them.
+inline constexpr std::size_t kSizingElements = 16;
+
 template <class T> bool encodeSequence(Encoder& e, Bytes& b, const T& items) {
   EncodeNest nest(e);
   if (!nest.ok()) {
     return false;
   }
   wire::PutUint(b, items.size());
+  const std::size_t start = b.size();
+  std::size_t written = 0;
   for (const auto& item : items) {
+    // A long list sizes the buffer once for all of it, from what its first elements took, so
+    // that it is neither copied as it grows nor touched twice; room for the usual element is
+    // made ahead of time too, so that growth happens here (onto huge pages) rather than inside
+    // the appends.
+    if (++written == kSizingElements && items.size() > 4 * kSizingElements) {
+      std::size_t each = (b.size() - start) / kSizingElements + 1;
+      wire::Reserve(b, each * (items.size() - kSizingElements) / 8 * 9);
+    }
+    wire::Reserve(b, 64);
     if constexpr (categoryOf<std::decay_t<decltype(item)>>() == Category::Pointer) {
       if (!item) {
         return e.Fail("a list element refers to nothing");
@@ -253,6 +301,10 @@ template <class T> bool encodeValue(Encoder& e, Bytes& b, const T& v) {
     }
     e.ReleaseBuffer();
     return ok || e.Fail(err.Message());
+  } else if constexpr (c == Category::Held) {
+    HeldWriter writer{e, b};
+    const_cast<T&>(v).value(writer);
+    return writer.ok;
   } else if constexpr (c == Category::Record) {
     EncodeNest nest(e);
     if (!nest.ok()) {

@@ -25,11 +25,13 @@
 //     (a signed value from the stream reads into any signed width, but a value outside the
 //     receiving width is an error, so hold the other side's 64-bit "int" in an int64_t);
 //   - float and double; std::complex<float> and std::complex<double>;
-//   - std::string (text, bytes as held); Bytes, i.e. std::vector<uint8_t>, and
-//     platform::List<uint8_t> (byte strings);
+//   - std::string and std::pmr::string (text, bytes as held); std::string_view (text, read as a
+//     view into the stream's bytes: only for values that do not outlive them); Bytes, i.e.
+//     std::vector<uint8_t>, std::pmr::vector<uint8_t> and platform::List<uint8_t> (byte strings);
 //   - records (held by value: always written, even when all their fields are zero);
-//   - std::vector<T> and platform::List<T> (lists; an empty list is left out of a record, and a
-//     list field that was not sent keeps what it holds, so a nil List stays nil);
+//   - std::vector<T>, std::pmr::vector<T> and platform::List<T> (lists; an empty list is left
+//     out of a record, and a list field that was not sent keeps what it holds, so a nil List
+//     stays nil);
 //   - std::array<T, N> (fixed arrays, always written); std::map<K, V> (always written, even
 //     empty, in key order; a std::shared_ptr to a map that is null is an absent map);
 //   - std::shared_ptr<T> of a concrete type T: a reference. The stream carries the pointee; a
@@ -39,7 +41,7 @@
 //   - std::shared_ptr<I> of an interface I: an interface value, carrying a concrete type
 //     registered with RegisterType. I is an interface when it is an abstract class, or when
 //     StreamInterface<I> is specialised to true. A null pointer is an absent value;
-//   - self-encoding types (below).
+//   - self-encoding types and held-value types (below).
 //
 // Self-encoding types. A type with both
 //     platform::Error EncodeSelf(objstream::Bytes& out) const;      // fill out (it comes empty)
@@ -52,16 +54,29 @@
 // type has a fields() list and all of those fields are zero; any other self-encoding value is
 // always written. A nested stream that holds the next item of a long chain (a rung holds the next
 // rung) need not be decoded from inside DecodeSelf: keeping the bytes and reading them after the
-// call returns keeps the stack flat however long the chain is.
+// call returns keeps the stack flat however long the chain is. A stream declares such a type in
+// one of three forms, which a receiver may insist on; the first is the default, and a type names
+// another one with
+//     static constexpr objstream::SelfEncodingForm kSelfEncodingForm =
+//         objstream::SelfEncodingForm::Binary;   // or ::Text
+//
+// Held-value types. A concrete type of interface values need not be a record: a class that
+// holds one value of another kind (a number, a text, a byte string, a list, a map, an array, or
+// a reference to one of them) and names it with
+//     template <class V> void value(V& v) { v(Degrees); }
+// travels as that value: inside an interface value after the singleton mark, under the
+// predefined id of a number or text, and as a list, map or array type of its own name
+// otherwise. It registers as a record does.
 //
 // Interfaces and the registry:
 //
 //   objstream::RegisterType<ladder_display::Block, ladder_display::GraphicElement>(
 //       "*ladder_display.Block");
 //
-// registers a concrete type (a record or a self-encoding type) under its stream name, as a value
-// that std::shared_ptr<GraphicElement> fields may hold (more than one interface may be named, or
-// none: the name is then only reserved for the type, as the file format's list of names asks).
+// registers a concrete type (a record, a self-encoding or a held-value type) under its stream
+// name, as a value that std::shared_ptr<GraphicElement> fields may hold (more than one interface
+// may be named, or none: the name is then only reserved for the type, as the file format's list
+// of names asks).
 // The registry is process-wide and keeps the order of registration (RegisteredNames). Registering
 // a name again for the same type does nothing but add the interfaces named; registering a name
 // for a second type, or a type under a second name, is a programming error: it is logged and
@@ -81,6 +96,9 @@
 //   objstream::Reader r(bytes);                 // the whole stream in memory, not copied
 //   platform::Error err = r.Read(value);        // the next top-level value
 //   if (objstream::IsEndOfStream(err)) { ... }  // no byte left before a message: the clean end
+//
+// A reader can make everything it reads in an Arena (UseArena), and can build only part of what
+// a stream carries (Select, with a Selection) while still checking the rest.
 //
 // A sent record is matched to the receiving one by field name: fields the receiver lacks are
 // skipped (walked through by their sent type description), fields the sender did not send keep
@@ -105,9 +123,11 @@
 #include <string>
 #include <vector>
 
+#include "objstream/arena.h"
 #include "objstream/decoder.h"
 #include "objstream/encoder.h"
 #include "objstream/registry.h"
+#include "objstream/selection.h"
 #include "objstream/typedesc.h"
 #include "objstream/wire.h"
 #include "platform/error.h"
@@ -119,6 +139,9 @@ namespace detail {
 template <class C> std::shared_ptr<void> makeObject() {
   return std::make_shared<C>();
 }
+template <class C> std::shared_ptr<void> makeObjectIn(const std::shared_ptr<Arena>& arena) {
+  return std::allocate_shared<C>(ArenaAllocator<C>(arena));
+}
 template <class C> bool decodeObject(Decoder& d, TypeId id, void* object) {
   return decodeTop(d, id, *static_cast<C*>(object));
 }
@@ -126,11 +149,11 @@ template <class C> bool encodeObject(Encoder& e, Bytes& b, const void* object) {
   return encodeTop(e, b, *static_cast<const C*>(object));
 }
 template <class C> TypeEntry entryFor(std::string_view name) {
-  return TypeEntry{std::string(name), typeid(C),        &descOf<C>(),    sizeof(C),
-                   &makeObject<C>,    &decodeObject<C>, &encodeObject<C>};
+  return TypeEntry{std::string(name), typeid(C),        &descOf<C>(),     sizeof(C),
+                   &makeObject<C>,    &makeObjectIn<C>, &decodeObject<C>, &encodeObject<C>};
 }
-template <class C, class I> std::shared_ptr<I> upcastObject(const std::shared_ptr<void>& p) {
-  return std::static_pointer_cast<C>(p);
+template <class C, class I> std::shared_ptr<I> upcastObject(std::shared_ptr<void>&& p) {
+  return std::static_pointer_cast<C>(std::move(p));
 }
 template <class C, class I> Upcaster upcasterFor() {
   TypedUpcaster<I> typed = &upcastObject<C, I>;
@@ -180,9 +203,31 @@ public:
         [&](detail::Decoder& d, TypeId id) { return detail::decodeTop(d, id, value); });
   }
 
+  // Reads the next top-level value, a list of E, handing each element to each(E&&) as soon as
+  // it is read instead of keeping them in a list. each may answer a bool: false says that it let
+  // the element go whole (kept no part of it), so that what the element took of the arena is
+  // given back at once.
+  template <class E, class F> platform::Error ReadEach(F&& each) {
+    return decoder_.ReadTop(
+        [&](detail::Decoder& d, TypeId id) { return detail::decodeEach<E>(d, id, each); });
+  }
+
   // Bytes of the stream taken up by whole messages so far; where a second stream written right
   // after this one would start.
   std::size_t Consumed() const { return decoder_.Consumed(); }
+  // Bytes of the stream read so far, inside a value too. A reader never looks back at them, so
+  // a caller that keeps no view into them (no std::string_view fields, nothing a self-encoding
+  // value kept) may let them go while a long value is still being read.
+  std::size_t Position() const { return decoder_.Position(); }
+
+  // Makes what the following reads make in the arena: the objects of interface values and
+  // references (each keeps the arena alive), and the buffers of the standard library's
+  // polymorphic containers read into (std::pmr::string, std::pmr::vector), which must not
+  // outlive it. Nested streams that self-encoding values read themselves are not affected.
+  void UseArena(std::shared_ptr<Arena> arena) { decoder_.UseArena(std::move(arena)); }
+
+  // Builds only what the selection keeps (see Selection); it must outlive the reads.
+  void Select(const Selection& selection) { decoder_.Select(&selection); }
 
 private:
   detail::Decoder decoder_;
@@ -199,8 +244,10 @@ template <class Concrete, class... Interfaces> void RegisterType(std::string_vie
   static_assert((detail::IsInterfaceType<Interfaces> && ...),
                 "an interface is an abstract class or has StreamInterface specialised");
   static_assert(detail::categoryOf<Concrete>() == detail::Category::Record ||
-                    detail::categoryOf<Concrete>() == detail::Category::SelfEncoding,
-                "a registered type is a record (with fields) or a self-encoding type");
+                    detail::categoryOf<Concrete>() == detail::Category::SelfEncoding ||
+                    detail::categoryOf<Concrete>() == detail::Category::Held,
+                "a registered type is a record (with fields), a self-encoding type or a type "
+                "that holds one value of another kind (value())");
   detail::registerConcrete(
       detail::entryFor<Concrete>(name),
       {detail::InterfaceOf{typeid(Interfaces), detail::upcasterFor<Concrete, Interfaces>()}...});

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <typeindex>
 
+#include "objstream/arena.h"
 #include "objstream/typedesc.h"
 #include "objstream/wire.h"
 
@@ -23,6 +24,8 @@ struct TypeEntry {
   const TypeDesc* desc;
   std::size_t size; // what one value costs the reader's memory budget
   std::shared_ptr<void> (*make)();
+  // The same, in an arena that the object keeps alive.
+  std::shared_ptr<void> (*makeIn)(const std::shared_ptr<Arena>&);
   // Reads a value of the sent type id into the concrete object (as the content of an interface).
   bool (*decode)(Decoder&, TypeId, void*);
   // Writes the concrete object as the content of an interface value.
@@ -32,7 +35,7 @@ struct TypeEntry {
 // Turns a newly made concrete object into a pointer to one of its interfaces. Stored type-erased;
 // the reader casts it back to the signature of the interface it reads into.
 using Upcaster = void (*)();
-template <class I> using TypedUpcaster = std::shared_ptr<I> (*)(const std::shared_ptr<void>&);
+template <class I> using TypedUpcaster = std::shared_ptr<I> (*)(std::shared_ptr<void>&&);
 
 struct InterfaceOf {
   std::type_index interface;

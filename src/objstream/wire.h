@@ -41,18 +41,13 @@ inline constexpr uint64_t kMemoryFloor = uint64_t(64) << 20;
 
 // An unsigned integer: 0 to 127 in one byte; otherwise a byte holding minus the number of bytes
 // that follow, then the value most significant byte first, without leading zero bytes.
-inline void PutUint(Bytes& out, uint64_t x) {
+void PutLongUint(Bytes& out, uint64_t x);
+[[gnu::always_inline]] inline void PutUint(Bytes& out, uint64_t x) {
   if (x <= 0x7f) {
     out.push_back(uint8_t(x));
     return;
   }
-  int n = 8 - std::countl_zero(x) / 8;
-  uint8_t bytes[9];
-  bytes[0] = uint8_t(256 - n);
-  for (int i = 0; i < n; ++i) {
-    bytes[1 + i] = uint8_t(x >> (8 * (n - 1 - i)));
-  }
-  out.insert(out.end(), bytes, bytes + n + 1);
+  PutLongUint(out, x);
 }
 
 // A signed integer: v >= 0 as 2v, v < 0 as 2(-v-1)+1, written as an unsigned integer.
@@ -76,6 +71,32 @@ inline double FloatFromWire(uint64_t u) {
 }
 inline void PutFloat(Bytes& out, double v) {
   PutUint(out, FloatToWire(v));
+}
+
+// Makes room for more bytes at the end of out ahead of the appends that need it; a buffer that
+// grows large is moved onto huge pages.
+void GrowFor(Bytes& out, std::size_t more);
+inline void Reserve(Bytes& out, std::size_t more) {
+  if (out.capacity() - out.size() < more) {
+    GrowFor(out, more);
+  }
+}
+
+// How many bytes PutUint takes for x.
+inline std::size_t UintSize(uint64_t x) {
+  return x <= 0x7f ? 1 : 1 + std::size_t(8 - std::countl_zero(x) / 8);
+}
+// Writes x as PutUint does at a place that has room for it.
+inline void PutUintAt(uint8_t* at, uint64_t x) {
+  if (x <= 0x7f) {
+    *at = uint8_t(x);
+    return;
+  }
+  int n = 8 - std::countl_zero(x) / 8;
+  at[0] = uint8_t(256 - n);
+  for (int i = 0; i < n; ++i) {
+    at[1 + i] = uint8_t(x >> (8 * (n - 1 - i)));
+  }
 }
 
 inline void PutRaw(Bytes& out, const void* data, std::size_t n) {

@@ -6,8 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <utility>
+
+#include "platform/pages.h"
 
 namespace platform {
 
@@ -15,6 +20,15 @@ namespace {
 
 Error systemError(const std::string& what, int err) {
   return Error(what + ": " + std::strerror(err));
+}
+
+// One read(2), again when a signal interrupts it.
+ssize_t readSome(int fd, void* data, std::size_t size) {
+  ssize_t n = 0;
+  do {
+    n = ::read(fd, data, size);
+  } while (n < 0 && errno == EINTR);
+  return n;
 }
 
 } // namespace
@@ -50,11 +64,8 @@ Result<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes)
   data.reserve(std::min(static_cast<std::size_t>(info.st_size), maxBytes));
   char buffer[65536];
   for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ssize_t n = readSome(fd, buffer, sizeof buffer);
     if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
       int err = errno;
       ::close(fd);
       return systemError("read " + path, err);
@@ -95,6 +106,91 @@ Error ReplaceFile(const std::string& path, std::string_view data, unsigned mode)
     ::unlink(temp.c_str());
   }
   return err;
+}
+
+FileBytes::~FileBytes() {
+  FreePages(data_, capacity_);
+}
+
+FileBytes::FileBytes(FileBytes&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
+
+FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
+  if (this != &other) {
+    FreePages(data_, capacity_);
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+  }
+  return *this;
+}
+
+void FileBytes::DropBefore(std::size_t offset) {
+  std::size_t whole = std::min(offset, size_) / kHugePageBytes * kHugePageBytes;
+  if (whole > 0 && data_ != nullptr) {
+    ::madvise(data_, whole, MADV_DONTNEED);
+  }
+}
+
+Result<FileBytes> ReadFileBytes(const std::string& path, std::size_t maxBytes) {
+  // Opened as ReadWholeFile opens: without waiting for a pipe's writer, regular files only.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    return systemError("open " + path, errno);
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return Error("read " + path + ": not a regular file");
+  }
+  std::size_t expected = static_cast<std::size_t>(info.st_size);
+  if (expected > maxBytes) {
+    ::close(fd);
+    return Error("read " + path + ": file too large");
+  }
+  FileBytes file;
+  // One byte more than the file holds, so that the read that finds its end needs no new room.
+  file.capacity_ = expected + 1;
+  file.data_ = static_cast<std::uint8_t*>(AllocatePages(file.capacity_));
+  if (file.data_ == nullptr) {
+    ::close(fd);
+    return Error("read " + path + ": out of memory");
+  }
+  for (;;) {
+    if (file.size_ == file.capacity_) {
+      // The file grew while it was read.
+      if (file.capacity_ > maxBytes) {
+        ::close(fd);
+        return Error("read " + path + ": file too large");
+      }
+      std::size_t larger = std::min(2 * file.capacity_, maxBytes + 1);
+      auto* data = static_cast<std::uint8_t*>(AllocatePages(larger));
+      if (data == nullptr) {
+        ::close(fd);
+        return Error("read " + path + ": out of memory");
+      }
+      std::copy(file.data_, file.data_ + file.size_, data);
+      FreePages(file.data_, file.capacity_);
+      file.data_ = data;
+      file.capacity_ = larger;
+    }
+    ssize_t n = readSome(fd, file.data_ + file.size_, file.capacity_ - file.size_);
+    if (n < 0) {
+      int err = errno;
+      ::close(fd);
+      return systemError("read " + path, err);
+    }
+    if (n == 0) {
+      break;
+    }
+    file.size_ += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (file.size_ > maxBytes) {
+    return Error("read " + path + ": file too large");
+  }
+  return file;
 }
 
 } // namespace platform

@@ -1,8 +1,11 @@
 #include "graph/ladder_FB/library.h"
 
 #include <algorithm>
-#include <set>
+#include <deque>
+#include <memory>
+#include <span>
 #include <string_view>
+#include <unordered_set>
 
 #include "objstream/objstream.h"
 #include "platform/files.h"
@@ -63,32 +66,104 @@ template <class Row> void removeLibrary(std::vector<Row>& rows, const std::strin
   std::erase_if(rows, [&](const Row& row) { return row.Path == label; });
 }
 
-// Reads the one list of nodes a definitions stream holds; anything after it is not read.
-platform::Result<std::vector<ast::ExprPtr>> readNodes(const std::string& bytes) {
-  objstream::Reader reader(std::span<const std::uint8_t>(
-      reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-  std::vector<ast::ExprPtr> nodes;
-  platform::Error err = reader.Read(nodes);
+// What the service reads of a definitions file: the names, pins and members of the blocks,
+// functions and classes at its top, and a function's result type (the palette, the block
+// descriptions, the wrapper units and code generation read nothing else). Everything else is
+// still read and checked as a full read would (kinds, ranges, registered names), so a file that
+// a full read refuses is refused just the same; only nothing of it is built.
+const objstream::Selection& libraryFields() {
+  static const objstream::Selection selection = [] {
+    objstream::Selection s;
+    s.Keep<ast::ExprFunctionBlockAST>(
+        {"Name", "Inputs", "Outputs", "InOuts", "Methods", "Actions"});
+    s.Keep<ast::ExprFunctionImplAST>({"Name", "Inputs", "Outputs", "InOuts", "Ret"});
+    s.Keep<ast::ExprClassAST>({"Name", "Methods", "Actions"});
+    s.Keep<ast::ExprMethodAST>({"Name", "Inputs", "Outputs"});
+    s.Keep<ast::ExprActionAST>({"Name"});
+    s.Keep<ast::ExprInputVariableDeclareBlockAST>({"Exprs"});
+    s.Keep<ast::ExprOutputVariableDeclareBlockAST>({"Exprs"});
+    s.Keep<ast::ExprInOutVariableDeclareBlockAST>({"Exprs"});
+    s.Keep<ast::ExprVariableDeclareAST>({"Name", "Type"});
+    return s;
+  }();
+  return selection;
+}
+
+// The bytes of a file read so far are let go in steps of this size while the rest is read.
+constexpr std::size_t kDropStep = std::size_t(2) << 20;
+
+// Reads the one list of nodes a definitions stream holds (anything after it is not read) and
+// makes the rows of its visible top-level items, the first of each name; ids are location and
+// a counter of the distinct names met.
+//
+// The rows' records are made in one arena, which goes back to the system at once when the last
+// of them is let go (a reload of the file drops them all). A node that makes no row gives its
+// memory back as soon as it is read, and so do the bytes of a file (when given) that the reader
+// has passed: the rows hold copies of what they need, so the file and the rows are never all in
+// memory at once.
+platform::Result<FbAST> readRows(std::span<const std::uint8_t> bytes, const std::string& location,
+                                 platform::FileBytes* file) {
+  objstream::Reader reader(bytes);
+  reader.Select(libraryFields());
+  reader.UseArena(std::make_shared<objstream::Arena>());
+  FbAST lists;
+  // Names of the rows live in the rows; those of hidden items here.
+  std::unordered_set<std::string_view> seen;
+  std::deque<std::string> hiddenNames;
+  std::size_t m = 0;
+  std::size_t dropped = 0;
+  platform::Error err = reader.ReadEach<ast::ExprPtr>([&](ast::ExprPtr&& node) {
+    if (file && reader.Position() >= dropped + kDropStep) {
+      dropped = reader.Position();
+      file->DropBefore(dropped);
+    }
+    auto fb = std::dynamic_pointer_cast<const ast::ExprFunctionBlockAST>(node);
+    auto fn = fb ? nullptr : std::dynamic_pointer_cast<const ast::ExprFunctionImplAST>(node);
+    auto cls = fb || fn ? nullptr : std::dynamic_pointer_cast<const ast::ExprClassAST>(node);
+    const std::string* name = fb ? &fb->Name : fn ? &fn->Name : cls ? &cls->Name : nullptr;
+    if (name == nullptr || seen.count(*name) > 0) {
+      return false;
+    }
+    ++m;
+    if (hidden(*name)) {
+      seen.insert(hiddenNames.emplace_back(*name));
+      return false;
+    }
+    seen.insert(*name);
+    std::string id = location + std::to_string(m);
+    if (fb) {
+      lists.blocks.push_back(FBInfo{std::move(id), std::move(fb), ""});
+    } else if (fn) {
+      lists.functions.push_back(FunctionInfo{std::move(id), std::move(fn), ""});
+    } else {
+      lists.classes.push_back(ClassInfo{std::move(id), std::move(cls), ""});
+    }
+    return true;
+  });
   if (objstream::IsEndOfStream(err)) {
     return platform::Error("no definitions in it: the stream is empty");
   }
   if (err) {
     return platform::Error("not a definitions list: " + err.Message());
   }
-  return nodes;
+  return lists;
 }
 
-platform::Result<std::vector<ast::ExprPtr>> readLocation(bool local, const std::string& location) {
+std::span<const std::uint8_t> bytesOf(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+platform::Result<FbAST> readLocation(bool local, const std::string& location) {
   if (local) {
-    auto bytes = platform::ReadWholeFile(location, kMaxDefinitionsBytes);
-    if (!bytes) {
-      return bytes.TakeError();
+    auto file = platform::ReadFileBytes(location, kMaxDefinitionsBytes);
+    if (!file) {
+      return file.TakeError();
     }
-    auto nodes = readNodes(*bytes);
-    if (!nodes) {
-      return platform::Error(location + ": " + nodes.GetError().Message());
+    auto rows = readRows(file->Bytes(), location, &*file);
+    if (!rows) {
+      return platform::Error(location + ": " + rows.GetError().Message());
     }
-    return nodes;
+    return rows;
   }
   platform::HttpGetLimits limits;
   limits.maxBodyBytes = kMaxDefinitionsBytes;
@@ -99,15 +174,15 @@ platform::Result<std::vector<ast::ExprPtr>> readLocation(bool local, const std::
   }
   // Whatever the status, the body is what the repository sent; only when it is no definitions
   // list does the status help to say why.
-  auto nodes = readNodes(response->body);
-  if (!nodes) {
+  auto rows = readRows(bytesOf(response->body), location, nullptr);
+  if (!rows) {
     std::string status;
     if (response->status < 200 || response->status > 299) {
       status = "status " + std::to_string(response->status) + ", ";
     }
-    return platform::Error(where + ": " + status + nodes.GetError().Message());
+    return platform::Error(where + ": " + status + rows.GetError().Message());
   }
-  return nodes;
+  return rows;
 }
 
 // A downloaded error text never shows the signed part of the request address.
@@ -167,35 +242,7 @@ std::string LoggableAddress(const std::string& location) {
 
 platform::Result<FbAST> GetFbAST(bool local, const std::string& location) {
   ast::RegisterParseTreeTypes();
-  auto nodes = readLocation(local, location);
-  if (!nodes) {
-    return nodes.TakeError();
-  }
-  FbAST lists;
-  std::set<std::string> seen;
-  std::size_t m = 0;
-  for (const ast::ExprPtr& node : *nodes) {
-    auto fb = std::dynamic_pointer_cast<const ast::ExprFunctionBlockAST>(node);
-    auto fn = std::dynamic_pointer_cast<const ast::ExprFunctionImplAST>(node);
-    auto cls = std::dynamic_pointer_cast<const ast::ExprClassAST>(node);
-    const std::string* name = fb ? &fb->Name : fn ? &fn->Name : cls ? &cls->Name : nullptr;
-    if (name == nullptr || !seen.insert(*name).second) {
-      continue;
-    }
-    ++m;
-    if (hidden(*name)) {
-      continue;
-    }
-    std::string id = location + std::to_string(m);
-    if (fb) {
-      lists.blocks.push_back(FBInfo{id, fb, ""});
-    } else if (fn) {
-      lists.functions.push_back(FunctionInfo{id, fn, ""});
-    } else {
-      lists.classes.push_back(ClassInfo{id, cls, ""});
-    }
-  }
-  return lists;
+  return readLocation(local, location);
 }
 
 void SetFBList(const std::string& source, FbAST lists, const std::string& label) {
@@ -244,8 +291,10 @@ void LocalFBRefresh(const std::string& path) {
   if (path.empty()) {
     return;
   }
-  auto lists = GetFbAST(true, path);
+  // The old rows go before the file is read again (reading changes no table, so the outcome is
+  // the same), so that the old library's memory is given back before the new one is made.
   FBLibClearLocal(path);
+  auto lists = GetFbAST(true, path);
   if (!lists) {
     platform::Log(kRefreshLogLine, lists.GetError().Message());
     putInFront({PlaceholderEntry()});

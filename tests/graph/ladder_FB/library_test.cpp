@@ -192,6 +192,31 @@ TEST_F(Library, RefreshReplacesExactlyItsOwnLibrary) {
   EXPECT_EQ(rowIds(FBInfoList), (std::vector<std::string>{empty + "1", p + "1"}));
 }
 
+// A reload lets the records of the library it replaces go (all of them together), while a
+// record that code generation still holds stays whole until it is let go too.
+TEST_F(Library, RefreshLetsTheOldRecordsGo) {
+  auto fb = Block("Held", {{"IN", "BOOL"}}, {{"Q", "BOOL"}});
+  fb->Methods = {defs_builder::Method("M", {{"X", "INT"}}, {})};
+  std::string p = writeDefs("held.def", {fb, Block("Other", {}, {})});
+  loadLocal(p);
+  ASSERT_EQ(FBInfoList.size(), 2u);
+  std::weak_ptr<const ast::ExprFunctionBlockAST> other = FBInfoList[1].Ast;
+  std::shared_ptr<const ast::ExprAST> held = GetFBInfobyName("FB", "Held").first;
+  ASSERT_NE(held, nullptr);
+
+  loadLocal(p);
+  ASSERT_EQ(FBInfoList.size(), 2u);
+  EXPECT_NE(FBInfoList[0].Ast, held);
+  // Nothing holds the old "Other" any more; the old "Held" is still whole where it is held.
+  EXPECT_TRUE(other.expired());
+  const auto& old = dynamic_cast<const ast::ExprFunctionBlockAST&>(*held);
+  EXPECT_EQ(old.Name, "Held");
+  ASSERT_EQ(old.Methods.size(), 1u);
+  EXPECT_EQ(dynamic_cast<const ast::ExprMethodAST&>(*old.Methods[0]).Name, "M");
+  EXPECT_EQ(GetFBInfo(false, p + "1Method0").FBType, "Held.M");
+  held.reset();
+}
+
 TEST_F(Library, FailedRefreshLeavesOnePlaceholderInFront) {
   std::string p = writeDefs("gone.def", {Block("One", {}, {})});
   loadLocal(testutil::FixturePath("objstream/defs/types.def")); // placeholder
