@@ -21,14 +21,14 @@ constexpr const char* kShowFbDoc = "showfbdoc";
 // The request and its separator; what follows is the payload.
 constexpr std::size_t kCommandLength = 5;
 
-void reply(const std::weak_ptr<platform::WsConnection>& connection, const std::string& data,
-           const char* tag, const char* emptyReport, const std::string& topic) {
+void reply(platform::WsWriter& writer, const std::string& data, const char* tag,
+           const char* emptyReport, const std::string& topic) {
   if (data.empty()) {
     platform::Println(emptyReport);
     event::EventRegistry().UnRegister(topic, "", nullptr);
     return;
   }
-  WriteDataReply(connection, tag, data, topic);
+  QueueDataReply(writer, tag, data);
 }
 
 void sendPalette() {
@@ -42,15 +42,15 @@ bool FbChannel::Update(const std::string& topic, const std::string& name,
                        const event::EventPtr& payload) {
   if (name == kListFb) {
     if (const auto* list = shape::PayloadAs<shape::FBList>(payload)) {
-      reply(connection_, list->GetData(), "fblr", "Error: fblist get data failed", topic);
+      reply(*writer_, list->GetData(), "fblr", "Error: fblist get data failed", topic);
     }
   } else if (name == kShowFb) {
     if (const auto* display = shape::PayloadAs<shape::DisplayList>(payload)) {
-      reply(connection_, display->GetData(), "thbr", "Error: fbthumbnail get data failed", topic);
+      reply(*writer_, display->GetData(), "thbr", "Error: fbthumbnail get data failed", topic);
     }
   } else if (name == kShowFbDoc) {
     if (const auto* text = shape::PayloadAs<shape::Text>(payload)) {
-      reply(connection_, text->Txt, "docr", "Error: fbdoc get data failed", topic);
+      reply(*writer_, text->Txt, "docr", "Error: fbdoc get data failed", topic);
     }
   } else {
     platform::Println("Error: Action not supported", name);
@@ -89,20 +89,18 @@ void ServeFbList(platform::HttpRequest& request) {
   if (!conn) {
     return;
   }
-  std::shared_ptr<FbChannel> channels[] = {std::make_shared<FbChannel>(conn),
-                                           std::make_shared<FbChannel>(conn),
-                                           std::make_shared<FbChannel>(conn)};
-  event::EventRegistry().Register(kTopic, kListFb, channels[0], false);
-  event::EventRegistry().Register(kTopic, kShowFb, channels[1], false);
-  event::EventRegistry().Register(kTopic, kShowFbDoc, channels[2], false);
+  std::shared_ptr<platform::WsWriter> writer = platform::WsWriter::Start(conn);
+  OwnChannels own(kTopic, *writer);
+  for (const char* name : {kListFb, kShowFb, kShowFbDoc}) {
+    own.Register(name, std::make_shared<FbChannel>(writer));
+  }
   platform::Error ended = platform::ReadEach(*conn, [](std::string& message) {
     std::lock_guard<std::mutex> hold(platform::diagramStateLock);
     HandleFbListRequest(message);
   });
   platform::Println("Error: ReadMessage failed fblist:", ended);
-  // The topic is shared by every palette connection; one ending empties it for all of them.
-  event::EventRegistry().UnRegister(kTopic, "", nullptr);
-  conn->Close();
+  own.End();
+  writer->Finish();
 }
 
 } // namespace channel

@@ -1,28 +1,8 @@
 #include "channel/reply.h"
 
-#include <mutex>
-
-#include "graph/event/event.h"
-#include "platform/locks.h"
 #include "platform/out.h"
 
 namespace channel {
-
-namespace {
-
-// Called with writeLock held: the one allowed order before registryLock.
-bool writeOrReport(const std::shared_ptr<platform::WsConnection>& conn, std::string_view message,
-                   const char* failureLine, const std::string& topic) {
-  platform::Error err = conn ? conn->WriteBinary(message) : platform::Error("connection closed");
-  if (err) {
-    platform::Println(failureLine, err);
-    event::EventRegistry().UnRegister(topic, "", nullptr);
-    return false;
-  }
-  return true;
-}
-
-} // namespace
 
 std::vector<std::string> SplitFields(std::string_view text, char separator) {
   std::vector<std::string> fields;
@@ -37,22 +17,56 @@ std::vector<std::string> SplitFields(std::string_view text, char separator) {
   }
 }
 
-void WriteDataReply(const std::weak_ptr<platform::WsConnection>& connection, std::string_view tag,
-                    std::string_view data, const std::string& topic) {
+void QueueDataReply(platform::WsWriter& writer, std::string_view tag, std::string_view data) {
   std::string message;
   message.reserve(tag.size() + data.size());
   message.append(tag).append(data);
-  std::shared_ptr<platform::WsConnection> conn = connection.lock();
-  std::lock_guard<std::mutex> hold(platform::writeLock);
-  (void)writeOrReport(conn, message, "Error: WriteMessage failed:", topic);
-  (void)writeOrReport(conn, kEndOfReply, "Error: WriteMessage eofr failed:", topic);
+  // A refused reply has taken the failed-write path already, or the connection is ending.
+  (void)writer.SendWithEnd(std::move(message), kEndOfReply);
 }
 
-void WriteBareReply(const std::weak_ptr<platform::WsConnection>& connection,
-                    std::string_view message, const std::string& topic) {
-  std::shared_ptr<platform::WsConnection> conn = connection.lock();
-  std::lock_guard<std::mutex> hold(platform::writeLock);
-  (void)writeOrReport(conn, message, "Error: WriteMessage failed:", topic);
+void QueueBareReply(platform::WsWriter& writer, std::string message) {
+  (void)writer.Send(std::move(message));
+}
+
+platform::WsWriter::FailureHandler ReportFailedWrite(std::function<void()> endChannels) {
+  return [endChannels = std::move(endChannels)](platform::WritePart part,
+                                                const platform::Error& err) {
+    platform::Println(part == platform::WritePart::EndMarker ? "Error: WriteMessage eofr failed:"
+                                                             : "Error: WriteMessage failed:",
+                      err);
+    endChannels();
+  };
+}
+
+void OwnChannels::Entries::End() {
+  std::vector<std::pair<std::string, const event::Listener*>> ended;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    ended = registered;
+  }
+  for (const auto& [name, id] : ended) {
+    event::EventRegistry().UnRegister(topic, name, id);
+  }
+}
+
+OwnChannels::OwnChannels(std::string topic, platform::WsWriter& writer)
+    : entries_(std::make_shared<Entries>()) {
+  entries_->topic = std::move(topic);
+  writer.OnFailure(ReportFailedWrite([entries = entries_] { entries->End(); }));
+}
+
+void OwnChannels::Register(const std::string& name, std::shared_ptr<event::Listener> channel) {
+  {
+    std::lock_guard<std::mutex> hold(entries_->lock);
+    entries_->registered.emplace_back(name, channel.get());
+  }
+  event::EventRegistry().Register(entries_->topic, name, channel, false);
+  owned_.push_back(std::move(channel));
+}
+
+void OwnChannels::End() const {
+  entries_->End();
 }
 
 } // namespace channel

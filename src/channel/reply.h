@@ -1,13 +1,17 @@
-// Writing replies to the page: the tagged data message and its end marker, or a bare message,
-// under writeLock; a failed write reports itself and ends the topic of the channel.
+// Replies to the page: a tagged data message with its end marker, or a bare message, queued on
+// the connection's writer; and the failed-write path that the page's endpoints share.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "platform/websocket.h"
+#include "graph/event/event.h"
+#include "platform/websocket_writer.h"
 
 namespace channel {
 
@@ -17,15 +21,44 @@ inline constexpr std::string_view kEndOfReply = "eofr";
 // The fields of a text split at every separator ("/" between the fields of a request).
 std::vector<std::string> SplitFields(std::string_view text, char separator = '/');
 
-// Writes tag followed by data as one message, then "eofr", both under one hold of writeLock.
-// A failed message prints "Error: WriteMessage failed:" (or "Error: WriteMessage eofr failed:")
-// and the error and unregisters the whole topic; the marker is still attempted after a failed
-// data message. A connection that is gone fails like a closed one.
-void WriteDataReply(const std::weak_ptr<platform::WsConnection>& connection, std::string_view tag,
-                    std::string_view data, const std::string& topic);
+// Queues tag followed by data as one message and "eofr" after it, as one reply: no other message
+// of the connection comes between them.
+void QueueDataReply(platform::WsWriter& writer, std::string_view tag, std::string_view data);
 
-// Writes one message alone under writeLock; a failure is reported and ends the topic as above.
-void WriteBareReply(const std::weak_ptr<platform::WsConnection>& connection,
-                    std::string_view message, const std::string& topic);
+// Queues one message alone.
+void QueueBareReply(platform::WsWriter& writer, std::string message);
+
+// The failed-write path of a page connection: prints "Error: WriteMessage failed:" (or
+// "Error: WriteMessage eofr failed:" for the marker) and the error, then ends the connection's
+// own channels with endChannels. endChannels must not own the writer.
+platform::WsWriter::FailureHandler ReportFailedWrite(std::function<void()> endChannels);
+
+// The channels of one connection on a topic that every connection of its endpoint shares. They
+// end together, when the connection ends (End) or a write to it fails, and the channels of the
+// other connections stay: every other page keeps getting its replies.
+class OwnChannels {
+public:
+  // Makes the writer's failed-write path report the failure and end these channels.
+  OwnChannels(std::string topic, platform::WsWriter& writer);
+
+  // Registers a channel of this connection for the event name (not terminal) and keeps it.
+  void Register(const std::string& name, std::shared_ptr<event::Listener> channel);
+
+  // Unregisters every channel of this connection.
+  void End() const;
+
+private:
+  // Shared with the failure path, which may run on the writer's thread while channels are
+  // still being registered.
+  struct Entries {
+    void End();
+
+    std::string topic;
+    std::mutex lock;
+    std::vector<std::pair<std::string, const event::Listener*>> registered;
+  };
+  std::shared_ptr<Entries> entries_;
+  std::vector<std::shared_ptr<event::Listener>> owned_;
+};
 
 } // namespace channel

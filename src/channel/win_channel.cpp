@@ -5,6 +5,7 @@
 #include "channel/reply.h"
 #include "graph/event/event.h"
 #include "platform/out.h"
+#include "platform/websocket_writer.h"
 
 namespace channel {
 
@@ -29,10 +30,14 @@ void ServeLadderDiagram(platform::HttpRequest& request) {
   if (!conn) {
     return;
   }
+  std::shared_ptr<platform::WsWriter> writer = platform::WsWriter::Start(conn);
+  // The window's topic belongs to this connection alone: a failed write ends all of it.
+  writer->OnFailure(ReportFailedWrite(
+      [topic = window->Topic] { event::EventRegistry().UnRegister(topic, "", nullptr); }));
   platform::Error ended = platform::ReadEach(*conn, [](std::string&) {});
   platform::Println("Error: ReadMessage failed ladder:", ended);
   event::EventRegistry().UnRegister(window->Topic, "", nullptr);
-  conn->Close();
+  writer->Finish();
 }
 
 } // namespace channel

@@ -22,14 +22,14 @@ constexpr const char* kCreateChannel = "createchannel";
 
 } // namespace
 
-bool WsChannel::Update(const std::string& topic, const std::string& name,
+bool WsChannel::Update(const std::string&, const std::string& name,
                        const event::EventPtr& payload) {
   if (name != kCreateChannel) {
     platform::Println("Error: Action not supported", name);
     return true;
   }
   if (const shape::Text* text = shape::PayloadAs<shape::Text>(payload)) {
-    WriteBareReply(connection_, text->Txt, topic);
+    QueueBareReply(*writer_, text->Txt);
   }
   return true;
 }
@@ -80,16 +80,16 @@ void ServeWs(platform::HttpRequest& request) {
   if (!conn) {
     return;
   }
-  auto channel = std::make_shared<WsChannel>(conn);
-  event::EventRegistry().Register(kTopic, kCreateChannel, channel, false);
+  std::shared_ptr<platform::WsWriter> writer = platform::WsWriter::Start(conn);
+  OwnChannels own(kTopic, *writer);
+  own.Register(kCreateChannel, std::make_shared<WsChannel>(writer));
   platform::Error ended = platform::ReadEach(*conn, [](std::string& message) {
     std::lock_guard<std::mutex> hold(platform::diagramStateLock);
     HandleWsRequest(message);
   });
   platform::Println("Error: ReadMessage failed chan:", ended);
-  // Every "/ws" connection shares the topic, so one ending empties it for all of them.
-  event::EventRegistry().UnRegister(kTopic, "", nullptr);
-  conn->Close();
+  own.End();
+  writer->Finish();
 }
 
 } // namespace channel

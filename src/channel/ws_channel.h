@@ -7,23 +7,23 @@
 
 #include "graph/event/event.h"
 #include "platform/websocket.h"
+#include "platform/websocket_writer.h"
 
 namespace channel {
 
 // The number of the next window name; only grows, so window numbers are never reused in a run.
 extern std::atomic<long long> windowCount;
 
-// One per "/ws" connection, on the shared topic "ws" for "createchannel": writes each window
-// name to its connection. Every open page gets every name.
+// One per "/ws" connection, on the shared topic "ws" for "createchannel": queues each window
+// name on its connection's writer. Every open page gets every name.
 class WsChannel final : public event::ListenerBase {
 public:
-  explicit WsChannel(std::weak_ptr<platform::WsConnection> connection)
-      : connection_(std::move(connection)) {}
+  explicit WsChannel(std::shared_ptr<platform::WsWriter> writer) : writer_(std::move(writer)) {}
   bool Update(const std::string& topic, const std::string& name,
               const event::EventPtr& payload) override;
 
 private:
-  std::weak_ptr<platform::WsConnection> connection_;
+  std::shared_ptr<platform::WsWriter> writer_;
 };
 
 // Handles one "/ws" request: "evtq", "ld" and a document path in double quotes names a new

@@ -1,37 +1,38 @@
 #include "downloader/endpoint.h"
 
-#include <mutex>
+#include <string>
 #include <string_view>
 
-#include "platform/locks.h"
+#include "platform/websocket_writer.h"
 
 namespace downloader {
 
 namespace {
 
-void reply(platform::WsConnection& conn, std::string_view text) {
-  std::lock_guard<std::mutex> hold(platform::writeLock);
+void reply(platform::WsWriter& out, std::string_view text) {
   // The page may be gone by now; the next read tells.
-  (void)conn.WriteBinary(text);
+  (void)out.Send(std::string(text));
 }
 
 } // namespace
 
-void serveDownloaderConnection(platform::WsConnection& conn, const FlashTiming& timing) {
+void serveDownloaderConnection(const std::shared_ptr<platform::WsConnection>& conn,
+                               const FlashTiming& timing) {
+  std::shared_ptr<platform::WsWriter> out = platform::WsWriter::Start(conn);
   for (;;) {
-    auto message = conn.ReadMessage();
+    auto message = conn->ReadMessage();
     if (!message) {
       break;
     }
     std::string_view request = *message;
     if (request.substr(0, 4) == "dllq") {
       platform::Error err = cmdFlash(std::string(request.substr(4)), timing);
-      reply(conn, err ? "dllrng" : "dllrok");
+      reply(*out, err ? "dllrng" : "dllrok");
     } else {
-      reply(conn, "starng");
+      reply(*out, "starng");
     }
   }
-  conn.Close();
+  out->Finish();
 }
 
 } // namespace downloader

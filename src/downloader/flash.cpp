@@ -47,8 +47,10 @@ struct Firmware {
   }
 };
 
+// Only a regular file is read: opened without blocking, so that a named pipe with no writer or
+// a device cannot hold the flasher, and checked before the port is taken.
 Error openFirmware(const std::string& path, Firmware& file) {
-  file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (file.fd < 0) {
     return Error("open " + path + ": " + std::strerror(errno));
   }
@@ -56,7 +58,6 @@ Error openFirmware(const std::string& path, Firmware& file) {
   if (::fstat(file.fd, &st) != 0) {
     return Error("stat " + path + ": " + std::strerror(errno));
   }
-  // Only a regular file has a size that says how much will be sent.
   if (!S_ISREG(st.st_mode)) {
     return Error("open " + path + ": not a regular file");
   }
@@ -277,20 +278,22 @@ Result<std::optional<std::string>> ReceiveSerial(SerialPort& port) {
 }
 
 Error cmdFlash(const std::string& path, const FlashTiming& timing) {
+  // The file first: one that cannot be flashed is refused at once and never holds the port.
+  Firmware file;
+  if (Error err = openFirmware(path, file)) {
+    Println("Flash end");
+    return Error("failed to open file: " + err.Message());
+  }
   if (!monitor::claimPort(monitor::ownerFlasher)) {
     return Error("port in use");
   }
-  // Released on every way out, after the file is closed.
+  // Released on every way out; the file is closed after it.
   struct Release {
     ~Release() {
       monitor::releasePortTag();
       Println("Flash end");
     }
   } release;
-  Firmware file;
-  if (Error err = openFirmware(path, file)) {
-    return Error("failed to open file: " + err.Message());
-  }
   const auto pages = static_cast<std::uint32_t>((file.size + pageSize - 1) / pageSize + 2);
   for (int n = 1;; ++n) {
     std::this_thread::sleep_for(timing.attemptPause);

@@ -45,9 +45,9 @@ struct FlashTiming {
 // before it is dropped), or the read error.
 platform::Result<std::optional<std::string>> ReceiveSerial(platform::SerialPort& port);
 
-// Flashes the file, holding the port tag "fls" throughout: "port in use" when the tag is taken,
-// "failed to open file: ..." when the file cannot be opened, "failed to upgrade firmware" when
-// every attempt failed.
+// Flashes the file, holding the port tag "fls" throughout: "failed to open file: ..." at once,
+// before the tag is claimed, when the path names no regular file that can be opened; "port in
+// use" when the tag is taken; "failed to upgrade firmware" when every attempt failed.
 platform::Error cmdFlash(const std::string& path, const FlashTiming& timing = {});
 
 // A duration as a clock text: "1h2m3.5s", "12.345s", "1.5ms", "20µs", "7ns", "0s".

@@ -11,7 +11,7 @@ void ServeDownloader(platform::HttpRequest& request) {
     platform::Println("Compile upgrade failed:", upgraded.GetError());
     return;
   }
-  serveDownloaderConnection(**upgraded);
+  serveDownloaderConnection(*upgraded);
 }
 
 } // namespace downloader

@@ -1,6 +1,7 @@
 #include "file/local_service.h"
 
 #include "platform/out.h"
+#include "platform/websocket_writer.h"
 
 namespace file {
 
@@ -10,8 +11,10 @@ void ServeLocalService(platform::HttpRequest& request) {
   if (!conn) {
     return;
   }
+  // Replies go through the connection's writer; a failed one is not reported.
+  std::shared_ptr<platform::WsWriter> writer = platform::WsWriter::Start(conn);
   (void)platform::ReadEach(*conn, [](std::string&) {});
-  conn->Close();
+  writer->Finish();
 }
 
 } // namespace file

@@ -2,13 +2,11 @@
 
 #include <atomic>
 #include <functional>
-#include <mutex>
 #include <string_view>
 #include <thread>
 
 #include "monitor/port_owner.h"
 #include "monitor/symbols.h"
-#include "platform/locks.h"
 #include "platform/out.h"
 
 namespace monitor {
@@ -16,18 +14,17 @@ namespace monitor {
 namespace {
 
 using Flag = std::shared_ptr<std::atomic<bool>>;
-using Connection = std::shared_ptr<platform::WsConnection>;
+using Writer = std::shared_ptr<platform::WsWriter>;
 
 std::atomic<int> tasksRunning{0};
 
-void reply(platform::WsConnection& conn, std::string_view text) {
-  std::lock_guard<std::mutex> hold(platform::writeLock);
-  // A failed reply is left to the next read to notice.
-  (void)conn.WriteBinary(text);
+void reply(platform::WsWriter& out, std::string_view text) {
+  // A failed reply drops the connection, which the next read notices.
+  (void)out.Send(std::string(text));
 }
 
 // The loop of a task thread: a run, again and again, until its own flag is set. The task owns a
-// share of the connection and of the flag, so either may outlive the read loop.
+// share of the connection's writer and of the flag, so either may outlive the read loop.
 template <class Run>
 void runTask(const Flag& stop, std::string_view tag, const MonitorTiming& timing, Run run) {
   while (!*stop) {
@@ -48,28 +45,28 @@ void startTask(std::function<void()> body) {
   }).detach();
 }
 
-void runMonitorTask(const std::string& path, const Flag& monitorStop, const Connection& conn,
+void runMonitorTask(const std::string& path, const Flag& monitorStop, const Writer& out,
                     const std::string& folder, const MonitorTiming& timing) {
   startTask([=] {
     runTask(monitorStop, ownerSampling, timing,
-            [&] { return startDebug(*monitorStop, path, *conn, folder, timing); });
+            [&] { return startDebug(*monitorStop, path, *out, folder, timing); });
   });
 }
 
-void runLogTask(const Flag& logStop, const Connection& conn, const MonitorTiming& timing) {
+void runLogTask(const Flag& logStop, const Writer& out, const MonitorTiming& timing) {
   startTask([=] {
-    runTask(logStop, ownerLogRelay, timing, [&] { return getLogs(*logStop, *conn, timing); });
+    runTask(logStop, ownerLogRelay, timing, [&] { return getLogs(*logStop, *out, timing); });
   });
 }
 
 // "stpq" and "lgeq": stop the connection's task, give it time, then free the tag if that kind
 // of task still holds it.
-void stopAndRelease(platform::WsConnection& conn, const Flag& stop, std::string_view tag,
+void stopAndRelease(platform::WsWriter& out, const Flag& stop, std::string_view tag,
                     std::string_view answer, const MonitorTiming& timing) {
   stop->store(true);
   std::this_thread::sleep_for(timing.stopWait);
   if (releasePortIf(tag)) {
-    reply(conn, answer);
+    reply(out, answer);
   }
 }
 
@@ -104,8 +101,10 @@ int monitorTasksRunning() {
   return tasksRunning.load();
 }
 
-void serveMonitorConnection(const Connection& conn, const std::string& folder,
-                            const MonitorTiming& timing) {
+void serveMonitorConnection(const std::shared_ptr<platform::WsConnection>& conn,
+                            const std::string& folder, const MonitorTiming& timing) {
+  // Replies of the read loop and the tasks' rows share the one writer, so they keep their order.
+  Writer out = platform::WsWriter::Start(conn);
   Flag monitorStop = std::make_shared<std::atomic<bool>>(false);
   Flag logStop = std::make_shared<std::atomic<bool>>(false);
   const std::string elfPath = folder + "/" + firmwareImageName;
@@ -118,44 +117,44 @@ void serveMonitorConnection(const Connection& conn, const std::string& folder,
     std::string_view command = request.substr(0, 4);
     std::string_view payload = request.size() > 4 ? request.substr(4) : std::string_view();
     if (request.size() < 4) {
-      reply(*conn, "starng");
+      reply(*out, "starng");
     } else if (command == "strq") {
       if (claimPort(ownerSampling)) {
         monitorStop = std::make_shared<std::atomic<bool>>(false);
         // The start reply goes first, so no row can come before it.
-        reply(*conn, "strr");
-        runMonitorTask(std::string(payload), monitorStop, conn, folder, timing);
+        reply(*out, "strr");
+        runMonitorTask(std::string(payload), monitorStop, out, folder, timing);
       }
     } else if (command == "stpq") {
-      stopAndRelease(*conn, monitorStop, ownerSampling, "stpr", timing);
+      stopAndRelease(*out, monitorStop, ownerSampling, "stpr", timing);
     } else if (command == "lgsq") {
       if (claimPort(ownerLogRelay)) {
         logStop = std::make_shared<std::atomic<bool>>(false);
-        reply(*conn, "lgsr");
-        runLogTask(logStop, conn, timing);
+        reply(*out, "lgsr");
+        runLogTask(logStop, out, timing);
       }
     } else if (command == "lgeq") {
-      stopAndRelease(*conn, logStop, ownerLogRelay, "lger", timing);
+      stopAndRelease(*out, logStop, ownerLogRelay, "lger", timing);
     } else if (command == "gtsq") {
       auto entries = getSymbols(std::string(payload), elfPath);
       auto json =
           entries ? symbolsJson(*entries) : platform::Result<std::string>(entries.TakeError());
-      reply(*conn, json ? "gtsr" + *json : std::string("gtsr[]"));
+      reply(*out, json ? "gtsr" + *json : std::string("gtsr[]"));
     } else if (command == "cksq") {
       auto found = checkSymbol(std::string(payload), elfPath);
       if (found && *found) {
-        reply(*conn, "cksr");
+        reply(*out, "cksr");
       }
     } else if (command == "upsq") {
       updateSymbols(payload);
     } else {
-      reply(*conn, "starng");
+      reply(*out, "starng");
     }
   }
   platform::Println("Debug done!");
   stopLogOnClose(logStop);
   stopMonitorOnClose(monitorStop);
-  conn->Close();
+  out->Finish();
 }
 
 } // namespace monitor

@@ -7,7 +7,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -15,7 +14,6 @@
 #include "monitor/find_dev.h"
 #include "monitor/frame.h"
 #include "platform/files.h"
-#include "platform/locks.h"
 #include "platform/numtext.h"
 #include "platform/out.h"
 #include "platform/plot.h"
@@ -54,11 +52,6 @@ Result<Answer> readAnswer(SerialPort& port, FrameParser& parser, const std::atom
       break;
     }
   }
-}
-
-Error send(platform::WsConnection& conn, std::string_view message) {
-  std::lock_guard<std::mutex> hold(platform::writeLock);
-  return conn.WriteBinary(message);
 }
 
 double unixSeconds() {
@@ -241,9 +234,8 @@ Error writeOutputs(const Series& series, const std::string& folder) {
   return Error::Success();
 }
 
-Error startDebug(const std::atomic<bool>& stop, const std::string& path,
-                 platform::WsConnection& conn, const std::string& folder,
-                 const MonitorTiming& timing) {
+Error startDebug(const std::atomic<bool>& stop, const std::string& path, platform::WsWriter& out,
+                 const std::string& folder, const MonitorTiming& timing) {
   auto dev = findDev();
   if (!dev) {
     platform::Println("No device found");
@@ -271,7 +263,7 @@ Error startDebug(const std::atomic<bool>& stop, const std::string& path,
     if (*cycle == CycleEnd::RunOver) {
       return Error::Success();
     }
-    if (Error err = send(conn, row)) {
+    if (Error err = out.Send(std::move(row))) {
       return err;
     }
     if (!sampledAny) {
@@ -285,8 +277,7 @@ Error startDebug(const std::atomic<bool>& stop, const std::string& path,
   return Error::Success();
 }
 
-Error getLogs(const std::atomic<bool>& stop, platform::WsConnection& conn,
-              const MonitorTiming& timing) {
+Error getLogs(const std::atomic<bool>& stop, platform::WsWriter& out, const MonitorTiming& timing) {
   auto dev = findDev();
   if (!dev) {
     return dev.TakeError();
@@ -314,7 +305,7 @@ Error getLogs(const std::atomic<bool>& stop, platform::WsConnection& conn,
       return Error::Success();
     }
     // A page that is gone shows at its next read; the relay does not care.
-    (void)send(conn, "lgdr" + parser.data());
+    (void)out.Send("lgdr" + parser.data());
     if (stop) {
       return Error::Success();
     }

@@ -10,7 +10,7 @@
 
 #include "monitor/symbols.h"
 #include "platform/error.h"
-#include "platform/websocket.h"
+#include "platform/websocket_writer.h"
 
 namespace monitor {
 
@@ -33,15 +33,15 @@ struct MonitorTiming {
 using Series = std::map<std::string, std::vector<std::pair<double, double>>>;
 
 // One sampling run of the variables of the monitor file against the firmware image in folder:
-// rows "monr..." to the connection until the stop flag is set, then one plot and one table per
-// variable into folder. No error when the stop flag, a read time-out or an overlong answer ended
-// it. The port is closed on every way out.
+// rows "monr..." queued on the connection's writer until the stop flag is set, then one plot and
+// one table per variable into folder. No error when the stop flag, a read time-out or an overlong
+// answer ended it. The port is closed on every way out.
 platform::Error startDebug(const std::atomic<bool>& stop, const std::string& path,
-                           platform::WsConnection& conn, const std::string& folder,
+                           platform::WsWriter& out, const std::string& folder,
                            const MonitorTiming& timing = {});
 
 // One log-relay run: "lgdr" and each log line of the PLC to the connection until the stop flag.
-platform::Error getLogs(const std::atomic<bool>& stop, platform::WsConnection& conn,
+platform::Error getLogs(const std::atomic<bool>& stop, platform::WsWriter& out,
                         const MonitorTiming& timing = {});
 
 // The memory read of one 32-bit word: "$m", the address in upper-case hexadecimal, "#00".

@@ -17,6 +17,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <thread>
 #include <utility>
 
@@ -117,43 +118,62 @@ struct Outcome {
   bool timedOut = false;
 };
 
+// One asynchronous operation under way on a connection's strand. The flags and the count are only
+// touched on the strand.
+struct StrandOp {
+  Completion done;
+  bool finished = false;
+  bool timedOut = false;
+  std::uint64_t seen = 0;
+};
+
+// Closes the socket when limit passes before the operation ends. With progress (a count that
+// grows while the operation moves on), the limit runs from the last time it grew.
+void armDeadline(const std::shared_ptr<StrandOp>& op, net::steady_timer* timer, tcp::socket* lowest,
+                 std::chrono::steady_clock::duration limit, const std::uint64_t* progress) {
+  if (progress != nullptr) {
+    op->seen = *progress;
+  }
+  timer->expires_after(limit);
+  timer->async_wait([op, timer, lowest, limit, progress](const beast::error_code& ec) {
+    // A cancelled wait may arrive after the operation's owner is gone: touch nothing then.
+    if (ec || op->finished) {
+      return;
+    }
+    if (progress != nullptr && *progress != op->seen) {
+      armDeadline(op, timer, lowest, limit, progress);
+      return;
+    }
+    op->timedOut = true;
+    beast::error_code ignored;
+    lowest->close(ignored);
+  });
+}
+
 // Starts an asynchronous operation on the strand of a connection and waits for its end. With a
-// timer, the socket is closed when limit passes first, which makes the operation fail; timedOut
-// then tells it apart from other failures. start receives the completion handler to pass on.
+// timer, the socket is closed when limit passes first (see armDeadline), which makes the
+// operation fail; timedOut then tells it apart from other failures. start receives the
+// completion handler to pass on.
 template <class Start>
 Outcome runOnStrand(const net::any_io_executor& strand, tcp::socket& lowest,
                     net::steady_timer* timer, std::chrono::steady_clock::duration limit,
-                    Start&& start) {
-  struct State {
-    Completion done;
-    bool finished = false; // both flags are only touched on the strand
-    bool timedOut = false;
-  };
-  auto state = std::make_shared<State>();
-  net::dispatch(strand, [&start, &lowest, timer, limit, state] {
-    start([state, timer](const beast::error_code& ec, std::size_t) {
-      state->finished = true;
+                    Start&& start, const std::uint64_t* progress = nullptr) {
+  auto op = std::make_shared<StrandOp>();
+  net::dispatch(strand, [&start, &lowest, timer, limit, progress, op] {
+    start([op, timer](const beast::error_code& ec, std::size_t) {
+      op->finished = true;
       if (timer != nullptr) {
         timer->cancel();
       }
-      state->done.Finish(ec);
+      op->done.Finish(ec);
     });
     if (timer != nullptr) {
-      timer->expires_after(limit);
-      timer->async_wait([state, &lowest](const beast::error_code& ec) {
-        // A cancelled wait may arrive after the operation's owner is gone: touch nothing then.
-        if (ec || state->finished) {
-          return;
-        }
-        state->timedOut = true;
-        beast::error_code ignored;
-        lowest.close(ignored);
-      });
+      armDeadline(op, timer, &lowest, limit, progress);
     }
   });
   Outcome outcome;
-  outcome.ec = state->done.Wait();
-  outcome.timedOut = state->timedOut;
+  outcome.ec = op->done.Wait();
+  outcome.timedOut = op->timedOut;
   return outcome;
 }
 
@@ -177,13 +197,121 @@ std::string quoted(std::string_view text) {
   return out + "\"";
 }
 
-// One upgraded connection. Reads come from the connection's own thread; writes from any thread,
-// one at a time (writeMutex_); Close from any thread.
+// The socket under an upgraded connection. The HTTP reader may have read past the upgrade
+// request (a page can send its first frame in the same packet); those bytes are read first,
+// then the socket itself. It also counts the writes begun on it: the WebSocket stream begins
+// each only when the one before has gone out, so a growing count is a write making progress.
+class ReadAheadSocket {
+public:
+  using executor_type = tcp::socket::executor_type;
+  using next_layer_type = tcp::socket;
+
+  ReadAheadSocket(tcp::socket socket, std::string ahead)
+      : socket_(std::move(socket)), ahead_(std::move(ahead)) {}
+
+  executor_type get_executor() noexcept { return socket_.get_executor(); }
+  tcp::socket& next_layer() noexcept { return socket_; }
+  const tcp::socket& next_layer() const noexcept { return socket_; }
+
+  template <class Buffers> std::size_t read_some(const Buffers& buffers, beast::error_code& ec) {
+    if (!ahead_.empty()) {
+      ec = {};
+      return take(buffers);
+    }
+    return socket_.read_some(buffers, ec);
+  }
+  template <class Buffers> std::size_t read_some(const Buffers& buffers) {
+    beast::error_code ec;
+    std::size_t n = read_some(buffers, ec);
+    if (ec) {
+      throw boost::system::system_error(ec);
+    }
+    return n;
+  }
+  template <class Buffers> std::size_t write_some(const Buffers& buffers, beast::error_code& ec) {
+    return socket_.write_some(buffers, ec);
+  }
+  template <class Buffers> std::size_t write_some(const Buffers& buffers) {
+    return socket_.write_some(buffers);
+  }
+
+  template <class Buffers, class Token>
+  auto async_read_some(const Buffers& buffers, Token&& token) {
+    return net::async_initiate<Token, void(beast::error_code, std::size_t)>(
+        [this](auto handler, const Buffers& into) {
+          if (ahead_.empty()) {
+            socket_.async_read_some(into, std::move(handler));
+            return;
+          }
+          std::size_t n = take(into);
+          net::post(socket_.get_executor(),
+                    beast::bind_front_handler(std::move(handler), beast::error_code(), n));
+        },
+        token, buffers);
+  }
+  template <class Buffers, class Token>
+  auto async_write_some(const Buffers& buffers, Token&& token) {
+    ++writesBegun_;
+    return socket_.async_write_some(buffers, std::forward<Token>(token));
+  }
+
+  // Read and changed on the connection's strand only.
+  const std::uint64_t& WritesBegun() const { return writesBegun_; }
+
+private:
+  template <class Buffers> std::size_t take(const Buffers& buffers) {
+    std::size_t n = net::buffer_copy(buffers, net::buffer(ahead_));
+    ahead_.erase(0, n);
+    return n;
+  }
+
+  tcp::socket socket_;
+  std::string ahead_;
+  std::uint64_t writesBegun_ = 0;
+};
+
+// The WebSocket stream ends its connection through this (found by argument lookup).
+template <class Handler>
+void async_teardown(beast::role_type role, ReadAheadSocket& socket, Handler&& handler) {
+  websocket::async_teardown(role, socket.next_layer(), std::forward<Handler>(handler));
+}
+
+// Writes messages one after another, each begun in the completion of the one before; counts
+// those written and ends with done.
+template <class Done> struct WriteChain {
+  websocket::stream<ReadAheadSocket>* ws;
+  std::span<const std::string_view> messages;
+  std::size_t* written;
+  Done done;
+
+  void Next() {
+    if (*written == messages.size()) {
+      done(beast::error_code(), 0);
+      return;
+    }
+    std::string_view message = messages[*written];
+    ws->async_write(net::buffer(message.data(), message.size()), std::move(*this));
+  }
+
+  void operator()(const beast::error_code& ec, std::size_t) {
+    if (ec) {
+      done(ec, 0);
+      return;
+    }
+    ++*written;
+    Next();
+  }
+};
+
+// One upgraded connection. Reads come from the connection's own thread; writes from its writer,
+// one at a time (writeMutex_); Close and Abort from any thread.
 class BeastConnection final : public WsConnection,
                               public std::enable_shared_from_this<BeastConnection> {
 public:
-  BeastConnection(tcp::socket socket, std::chrono::milliseconds writeDeadline)
-      : ws_(std::move(socket)), writeTimer_(ws_.get_executor()), writeDeadline_(writeDeadline) {}
+  BeastConnection(tcp::socket socket, std::string readAhead,
+                  std::chrono::milliseconds writeDeadline)
+      : ws_(std::move(socket), std::move(readAhead)), writeTimer_(ws_.get_executor()),
+        writeDeadline_(writeDeadline) {}
 
   ~BeastConnection() override {
     beast::error_code ignored;
@@ -203,6 +331,9 @@ public:
     }));
     ws_.read_message_max(kMaxMessageBytes);
     ws_.write_buffer_bytes(kWsBufferBytes);
+    // A message goes out as one frame in one gather write rather than in frames of the buffer's
+    // size: with no delay on the socket, each of those would be a packet of its own.
+    ws_.auto_fragment(false);
     // Reserve only: a limit on the buffer would cap every message at 1024 bytes.
     readBuffer_.reserve(kWsBufferBytes);
     beast::error_code ec;
@@ -242,23 +373,36 @@ public:
   }
 
   Error WriteBinary(std::string_view data) override {
+    Error err;
+    (void)WriteEach(std::span<const std::string_view>(&data, 1), err);
+    return err;
+  }
+
+  // The messages go out one after another on the strand, without a return to the calling
+  // thread between them.
+  std::size_t WriteEach(std::span<const std::string_view> messages, Error& err) override {
     std::lock_guard<std::mutex> hold(writeMutex_);
+    std::size_t written = 0;
     if (closed_) {
-      return Error(kClosedText);
+      err = Error(kClosedText);
+      return written;
     }
-    Outcome outcome =
-        runOnStrand(ws_.get_executor(), lowest(), &writeTimer_, writeDeadline_, [&](auto done) {
+    Outcome outcome = runOnStrand(
+        ws_.get_executor(), lowest(), &writeTimer_, writeDeadline_,
+        [&](auto done) {
           ws_.binary(true);
-          ws_.async_write(net::buffer(data.data(), data.size()), done);
-        });
+          WriteChain<decltype(done)>{&ws_, messages, &written, std::move(done)}.Next();
+        },
+        &ws_.next_layer().WritesBegun());
     if (outcome.timedOut) {
       closed_ = true;
-      return Error("write deadline exceeded: the peer does not read");
+      err = Error("write deadline exceeded: the peer does not read");
+    } else if (outcome.ec) {
+      err = Error(outcome.ec.message());
+    } else {
+      err = Error::Success();
     }
-    if (outcome.ec) {
-      return Error(outcome.ec.message());
-    }
-    return Error::Success();
+    return written;
   }
 
   void Close() override {
@@ -281,10 +425,19 @@ public:
     });
   }
 
+  void Abort() override {
+    closed_ = true;
+    auto self = shared_from_this();
+    net::dispatch(ws_.get_executor(), [self] {
+      beast::error_code ignored;
+      self->lowest().close(ignored);
+    });
+  }
+
 private:
   tcp::socket& lowest() { return beast::get_lowest_layer(ws_); }
 
-  websocket::stream<tcp::socket> ws_;
+  websocket::stream<ReadAheadSocket> ws_;
   net::steady_timer writeTimer_;
   std::chrono::milliseconds writeDeadline_;
   beast::flat_buffer readBuffer_;
@@ -378,11 +531,15 @@ public:
     }
   }
 
-  // Hands the socket to a WebSocket connection; the session ends with the handler.
+  // Hands the socket to a WebSocket connection, with whatever was read past the request; the
+  // session ends with the handler.
   std::shared_ptr<BeastConnection> TakeForUpgrade() {
     upgraded_ = true;
     done_ = true;
-    return std::make_shared<BeastConnection>(std::move(socket_), state_->writeDeadline);
+    std::string ahead = beast::buffers_to_string(buffer_.data());
+    buffer_.consume(buffer_.size());
+    return std::make_shared<BeastConnection>(std::move(socket_), std::move(ahead),
+                                             state_->writeDeadline);
   }
 
   const ServerState& State() const { return *state_; }
@@ -646,6 +803,10 @@ Error HttpServer::Serve() {
       continue;
     }
     pause = std::chrono::milliseconds(5);
+    // Replies are small messages that the page waits for: send each at once rather than hold
+    // it back until the previous one is acknowledged.
+    beast::error_code ignored;
+    accepted->socket->set_option(tcp::no_delay(true), ignored);
     try {
       std::thread([frozen, socket = std::move(*accepted->socket)]() mutable {
         try {

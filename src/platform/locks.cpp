@@ -3,6 +3,5 @@
 namespace platform {
 
 std::mutex diagramStateLock;
-std::mutex writeLock;
 
 } // namespace platform

@@ -1,5 +1,5 @@
-// The process-wide locks that several endpoints share. Lock order: diagramStateLock, then
-// writeLock, then the event bus's registryLock.
+// The process-wide lock that several endpoints share. Lock order: diagramStateLock, then the
+// writeLock of one connection's queue (WsWriter), then the event bus's registryLock.
 #pragma once
 
 #include <mutex>
@@ -8,10 +8,7 @@ namespace platform {
 
 // Held by the window channel, the palette channel and the export endpoint for the whole handling
 // of one request: the library tables, the node graph's save-and-load state and the FBD pointer
-// state are used under it.
+// state are used under it. Replies sent meanwhile are only queued, so no write waits under it.
 extern std::mutex diagramStateLock;
-
-// Held around every write to any WebSocket connection; a reply and its "eofr" under one hold.
-extern std::mutex writeLock;
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,19 +13,33 @@
 
 namespace platform {
 
-// One upgraded WebSocket connection. Reads and writes of one connection happen on its own
-// thread, except that other threads may write to it (under writeLock) and close it.
+// One upgraded WebSocket connection. Its own thread reads it; its writer (WsWriter) is the one
+// thread that writes it; any thread may close it.
 class WsConnection {
 public:
   virtual ~WsConnection() = default;
   // Reads one whole message of either kind as its bytes. An error once the peer closed the
   // connection or it broke.
   virtual Result<std::string> ReadMessage() = 0;
-  // Writes one binary message; fails when the connection is closed or the write deadline passes.
-  // The caller holds writeLock.
+  // Writes one binary message, one writer at a time; fails when the connection is closed or
+  // when the write makes no progress within the write deadline, which drops the connection.
   virtual Error WriteBinary(std::string_view data) = 0;
-  // Closes the connection; reads and writes fail from then on.
+  // Writes the messages in order, each as WriteBinary would; stops at the first that fails and
+  // sets err. Returns how many were written.
+  virtual std::size_t WriteEach(std::span<const std::string_view> messages, Error& err) {
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+      if ((err = WriteBinary(messages[i]))) {
+        return i;
+      }
+    }
+    err = Error::Success();
+    return messages.size();
+  }
+  // Closes the connection with the close handshake; reads and writes fail from then on.
   virtual void Close() = 0;
+  // Drops the connection at once, without a handshake: for a peer that no longer reads. A
+  // blocked read or write fails.
+  virtual void Abort() { Close(); }
 };
 
 // One HTTP request as a route handler sees it.
@@ -58,8 +73,7 @@ struct ServerOptions {
   long long port = 5000;
   // Allowed page origins, e.g. "http://localhost" (any port) or "https://ide.example.com:8443".
   std::vector<std::string> allowedOrigins;
-  // How long one WebSocket message may take to be written before the connection is given up:
-  // a page that stops reading must not hold every other writer behind writeLock.
+  // How long a WebSocket write may go without any progress before the connection is given up.
   std::chrono::milliseconds writeDeadline{10000};
 };
 

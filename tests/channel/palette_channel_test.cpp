@@ -1,13 +1,16 @@
-// The reply side of the page and palette channels: what reaches the page, and how empty data and
-// failed writes end the shared topic.
+// The reply side of the page and palette channels: what reaches each page, how empty data ends
+// the shared topic, and how a failed write ends only the channels of its own connection.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "channel/fb_channel.h"
+#include "channel/reply.h"
 #include "channel/ws_channel.h"
 #include "graph/event/event.h"
 #include "graph/shape/shape.h"
@@ -15,32 +18,69 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using testsupport::FakeWs;
 
-struct Registered {
+constexpr auto kWait = 20s;
+
+// One page connection as its endpoint sets it up: a writer, and the connection's own channels
+// on the shared topic.
+struct Page {
+  explicit Page(const char* topic) : own(topic, *writer) {}
+  ~Page() {
+    own.End();
+    writer->Finish();
+  }
+
+  // Everything queued for the page, once the writer has written it; the page takes no more.
+  std::vector<std::string> finish() {
+    writer->Finish();
+    EXPECT_TRUE(ws->waitClosed(kWait));
+    return ws->written();
+  }
+
   std::shared_ptr<FakeWs> ws = std::make_shared<FakeWs>();
-  std::vector<std::shared_ptr<event::Listener>> channels;
+  std::shared_ptr<platform::WsWriter> writer = platform::WsWriter::Start(ws);
+  channel::OwnChannels own;
 };
 
-// A palette connection with its three channels on "fblist", as the endpoint registers them.
-Registered palette() {
-  Registered r;
+std::unique_ptr<Page> palette() {
+  auto page = std::make_unique<Page>("fblist");
   for (const char* name : {"listfb", "showfb", "showfbdoc"}) {
-    auto channel = std::make_shared<channel::FbChannel>(r.ws);
-    event::EventRegistry().Register("fblist", name, channel, false);
-    r.channels.push_back(channel);
+    page->own.Register(name, std::make_shared<channel::FbChannel>(page->writer));
   }
-  return r;
+  return page;
+}
+
+std::unique_ptr<Page> windowNames() {
+  auto page = std::make_unique<Page>("ws");
+  page->own.Register("createchannel", std::make_shared<channel::WsChannel>(page->writer));
+  return page;
+}
+
+// Waits until the topic holds n channels (a failure path runs on the writer's thread).
+bool topicHolds(const char* topic, std::size_t n) {
+  auto deadline = std::chrono::steady_clock::now() + kWait;
+  while (event::EventRegistry().CountTopic(topic) != n) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
 }
 
 class PaletteChannel : public ::testing::Test {
 protected:
-  void TearDown() override { event::EventRegistry().UnRegister("fblist", "", nullptr); }
+  void TearDown() override {
+    event::EventRegistry().UnRegister("fblist", "", nullptr);
+    event::EventRegistry().UnRegister("ws", "", nullptr);
+  }
 };
 
 TEST_F(PaletteChannel, RepliesToEveryConnectionWithTheirMarkers) {
-  Registered a = palette();
-  Registered b = palette();
+  auto a = palette();
+  auto b = palette();
   event::EventRegistry().Send("fblist", "showfbdoc",
                               shape::MakePayload(shape::Text{"Copy(IN := ); "}));
   shape::FBList list{platform::List<shape::FBCmd>({{"Local:p", "p1", "FB", "A<B"}})};
@@ -48,59 +88,61 @@ TEST_F(PaletteChannel, RepliesToEveryConnectionWithTheirMarkers) {
   std::vector<std::string> want = {
       "docrCopy(IN := ); ", "eofr",
       R"(fblr[{"path":"Local:p","id":"p1","type":"FB","name":"A\u003cB"}])", "eofr"};
-  EXPECT_EQ(a.ws->written(), want);
-  EXPECT_EQ(b.ws->written(), want);
+  EXPECT_EQ(a->finish(), want);
+  EXPECT_EQ(b->finish(), want);
 }
 
 TEST_F(PaletteChannel, PayloadsOfAnotherKindAreIgnoredAndUnknownEventsReported) {
-  Registered a = palette();
+  auto a = palette();
   event::EventRegistry().Send("fblist", "showfb", shape::MakePayload(shape::Text{"x"}));
   event::EventRegistry().Send("fblist", "listfb", nullptr);
   testing::internal::CaptureStdout();
-  a.channels[0]->Update("fblist", "selectfb", nullptr);
+  channel::FbChannel(a->writer).Update("fblist", "selectfb", nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Action not supported selectfb\n");
-  EXPECT_TRUE(a.ws->written().empty());
   EXPECT_EQ(event::EventRegistry().CountTopic("fblist"), 3u);
+  EXPECT_TRUE(a->finish().empty());
 }
 
 TEST_F(PaletteChannel, EmptyDataEndsTheTopic) {
-  Registered a = palette();
+  auto a = palette();
   testing::internal::CaptureStdout();
   event::EventRegistry().Send("fblist", "showfbdoc", shape::MakePayload(shape::Text{""}));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: fbdoc get data failed\n");
-  EXPECT_TRUE(a.ws->written().empty());
   EXPECT_EQ(event::EventRegistry().CountTopic("fblist"), 0u);
+  EXPECT_TRUE(a->finish().empty());
 }
 
-// A page that is gone: both messages are tried, each failure reported, and the topic ends for
-// every connection.
-TEST_F(PaletteChannel, FailedWriteEndsTheTopic) {
-  Registered gone = palette();
-  Registered open = palette();
-  gone.ws->hangUp();
+// A page that is gone: both messages of the reply fail and are reported, and only its own three
+// channels end; the other page keeps getting replies.
+TEST_F(PaletteChannel, AFailedWriteEndsOnlyThatConnectionsChannels) {
+  auto gone = palette();
+  auto open = palette();
+  gone->ws->hangUp();
   testing::internal::CaptureStdout();
   event::EventRegistry().Send("fblist", "showfbdoc", shape::MakePayload(shape::Text{"T(); "}));
+  ASSERT_TRUE(topicHolds("fblist", 3u));
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "Error: WriteMessage failed: connection closed\n"
             "Error: WriteMessage eofr failed: connection closed\n");
-  EXPECT_EQ(event::EventRegistry().CountTopic("fblist"), 0u);
-  // The delivery under way still reached the open page, which registered last and so came first.
-  EXPECT_EQ(open.ws->written(), (std::vector<std::string>{"docrT(); ", "eofr"}));
+  EXPECT_TRUE(gone->ws->closed());
+  event::EventRegistry().Send("fblist", "showfbdoc", shape::MakePayload(shape::Text{"U(); "}));
+  EXPECT_EQ(open->finish(), (std::vector<std::string>{"docrT(); ", "eofr", "docrU(); ", "eofr"}));
 }
 
-TEST(PageChannel, WindowNameWrittenAloneAndFailureEndsTheTopic) {
-  auto ws = std::make_shared<FakeWs>();
-  auto page = std::make_shared<channel::WsChannel>(ws);
-  event::EventRegistry().Register("ws", "createchannel", page, false);
-  event::EventRegistry().Send(
-      "ws", "createchannel", shape::MakePayload(shape::Text{"window/\"/ladder-diagram/0&a&new\""}));
-  EXPECT_EQ(ws->written(), std::vector<std::string>{"window/\"/ladder-diagram/0&a&new\""});
-  ws->hangUp();
+TEST_F(PaletteChannel, WindowNamesAloneAndAFailureEndsOnlyThatPage) {
+  auto a = windowNames();
+  auto b = windowNames();
+  const std::string first = "window/\"/ladder-diagram/0&a&new\"";
+  event::EventRegistry().Send("ws", "createchannel", shape::MakePayload(shape::Text{first}));
+  ASSERT_EQ(b->ws->waitWritten(1, kWait), std::vector<std::string>{first});
+  b->ws->hangUp();
   testing::internal::CaptureStdout();
   event::EventRegistry().Send("ws", "createchannel", shape::MakePayload(shape::Text{"x"}));
+  ASSERT_TRUE(topicHolds("ws", 1u));
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "Error: WriteMessage failed: connection closed\n");
-  EXPECT_EQ(event::EventRegistry().CountTopic("ws"), 0u);
+  event::EventRegistry().Send("ws", "createchannel", shape::MakePayload(shape::Text{"y"}));
+  EXPECT_EQ(a->finish(), (std::vector<std::string>{first, "x", "y"}));
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include <functional>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include "downloader/endpoint.h"
 #include "monitor/port_owner.h"
 #include "support/fake_ws.h"
@@ -37,7 +39,10 @@ std::string ack(int stage) {
 // does and records every packet it got.
 class BootLoader {
 public:
-  explicit BootLoader(const testsupport::Pty& pty) : pty_(pty), thread_([this] { run(); }) {}
+  // onInfo runs when the information packet arrives, before it is answered; it is set before
+  // the boot loader's thread starts.
+  explicit BootLoader(const testsupport::Pty& pty, std::function<void()> onInfo = {})
+      : onInfo_(std::move(onInfo)), pty_(pty), thread_([this] { run(); }) {}
   ~BootLoader() {
     stop_ = true;
     thread_.join();
@@ -47,8 +52,6 @@ public:
   std::atomic<int> answerLimit{1 << 30};
   // Answer the next start packet with the wrong stage.
   std::atomic<bool> wrongBeginOnce{false};
-  // Runs when the information packet arrives, before it is answered.
-  std::function<void()> onInfo;
 
   std::vector<std::string> packets() {
     std::lock_guard<std::mutex> hold(lock_);
@@ -83,8 +86,8 @@ private:
         std::uint32_t h = wordAt(p, 8);
         pagePackets_ = 9 * std::max<std::uint32_t>(h - 2, 1);
         received_ = 0;
-        if (onInfo) {
-          onInfo();
+        if (onInfo_) {
+          onInfo_();
         }
         answer(2);
         state_ = State::Pages;
@@ -115,6 +118,7 @@ private:
     }
   }
 
+  const std::function<void()> onInfo_;
   const testsupport::Pty& pty_;
   std::atomic<bool> stop_{false};
   std::mutex lock_;
@@ -238,8 +242,7 @@ TEST_F(Flash, FailuresAfterEveryAttempt) {
   }
   {
     // The file shrinks once the upload has begun: never a truncated image reported as flashed.
-    BootLoader plc(line_.pty);
-    plc.onInfo = [&] { std::filesystem::resize_file(dir_.file("fw.bin"), 100); };
+    BootLoader plc(line_.pty, [&] { std::filesystem::resize_file(dir_.file("fw.bin"), 100); });
     testing::internal::CaptureStdout();
     platform::Error err = downloader::cmdFlash(dir_.file("fw.bin"), t);
     std::string out = testing::internal::GetCapturedStdout();
@@ -254,14 +257,24 @@ TEST_F(Flash, FailuresAfterEveryAttempt) {
             "failed to find port0\nfailed to find port0\nFlash end\n");
 }
 
+// Only a regular file is flashed, and it is checked before the port is claimed: while the
+// monitor holds the port, each of these is refused as a file, at once (a pipe with no writer
+// does not hold the flasher).
 TEST_F(Flash, FileAndPortTagRefusals) {
-  testing::internal::CaptureStdout();
-  platform::Error err = downloader::cmdFlash(dir_.file("absent.bin"), quick());
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Flash end\n");
-  EXPECT_EQ(err.Message().rfind("failed to open file: ", 0), 0u) << err.Message();
-  EXPECT_TRUE(downloader::cmdFlash(dir_.path(), quick()).Failed()) << "a folder is no firmware";
-
+  ASSERT_EQ(::mkfifo(dir_.file("pipe").c_str(), 0600), 0);
+  std::filesystem::create_symlink(dir_.file("loop"), dir_.file("loop"));
   ASSERT_TRUE(monitor::claimPort(monitor::ownerSampling));
+  for (const std::string& path : {dir_.file("absent.bin"), dir_.path(), dir_.file("pipe"),
+                                  std::string("/dev/zero"), dir_.file("loop")}) {
+    testing::internal::CaptureStdout();
+    auto started = std::chrono::steady_clock::now();
+    platform::Error err = downloader::cmdFlash(path, quick());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << path;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Flash end\n") << path;
+    EXPECT_EQ(err.Message().rfind("failed to open file: ", 0), 0u) << path << ": " << err.Message();
+    EXPECT_EQ(monitor::currentPortOwner(), "mon");
+  }
+
   firmware(10);
   testing::internal::CaptureStdout();
   EXPECT_EQ(downloader::cmdFlash(dir_.file("fw.bin"), quick()).Message(), "port in use");
@@ -273,19 +286,20 @@ TEST_F(Flash, FileAndPortTagRefusals) {
 TEST_F(Flash, EndpointAnswersEachRequest) {
   firmware(600);
   BootLoader plc(line_.pty);
-  testsupport::FakeWs ws;
-  ws.push("dllq" + dir_.file("fw.bin"));
-  ws.push("dllq" + dir_.file("absent.bin"));
-  ws.push("dll");
-  ws.push("");
-  ws.push("dllx");
-  ws.endInput();
+  auto ws = std::make_shared<testsupport::FakeWs>();
+  ws->push("dllq" + dir_.file("fw.bin"));
+  ws->push("dllq" + dir_.file("absent.bin"));
+  ws->push("dll");
+  ws->push("");
+  ws->push("dllx");
+  ws->endInput();
   testing::internal::CaptureStdout();
   std::thread serving([&] { downloader::serveDownloaderConnection(ws, quick()); });
   serving.join();
   testing::internal::GetCapturedStdout();
-  EXPECT_TRUE(ws.closed());
-  EXPECT_EQ(ws.written(),
+  // The connection is closed once every reply is written.
+  EXPECT_TRUE(ws->waitClosed(20s));
+  EXPECT_EQ(ws->written(),
             std::vector<std::string>({"dllrok", "dllrng", "starng", "starng", "starng"}));
 }
 

@@ -104,12 +104,24 @@ def test_short_and_unknown_requests(service):
         assert json.loads(reply(ws, b"fblr")) == [PLACEHOLDER]
 
 
-def test_replies_go_to_every_palette_until_one_closes(service):
+def test_replies_go_to_every_open_palette_when_one_closes(service):
     with service.ws("/fblist") as first, service.ws("/fblist") as second:
         first.send("docq/x")
         assert reply(first, b"docr") == b"(); "
         assert reply(second, b"docr") == b"(); "
         second.close()
         service.stdout.wait_for("Error: ReadMessage failed fblist:")
+        # Only the closed page's channels went: the open one still gets every reply.
         first.send("fblq")
-        first.expect_silence()
+        assert json.loads(reply(first, b"fblr")) == [PLACEHOLDER]
+        first.send("thbq/x")
+        assert json.loads(reply(first, b"thbr"))[0]["cmd"] == "FBThumbnail"
+
+
+def test_a_reloaded_palette_keeps_working_after_the_old_one_closes(service):
+    old = service.ws("/fblist")
+    with service.ws("/fblist") as new:
+        old.close()
+        service.stdout.wait_for("Error: ReadMessage failed fblist:")
+        new.send("fblq")
+        assert json.loads(reply(new, b"fblr")) == [PLACEHOLDER]

@@ -1,5 +1,5 @@
 """The page channel "/ws": window names for document files, numbered from 0, sent to every open
-page until one of them closes."""
+page; a page that closes takes only its own channel with it."""
 
 import os
 
@@ -46,24 +46,30 @@ def test_malformed_and_other_requests(service, tmp_path):
         ws.ping()
 
 
-def test_names_reach_every_page_until_one_closes(service, tmp_path):
+def test_names_reach_every_open_page_when_one_closes(service, tmp_path):
     doc = tmp_path / "a.graph"
     doc.write_bytes(b"x")
     with service.ws("/ws") as first, service.ws("/ws") as second:
         first.send(evtq(doc))
         assert first.recv() == name(0, doc, "old")
         assert second.recv() == name(0, doc, "old")
-        second.send(evtq(doc))
-        assert first.recv() == name(1, doc, "old")
-        assert second.recv() == name(1, doc, "old")
         second.close()
         service.stdout.wait_for("Error: ReadMessage failed chan:")
-        # The shared topic went with the closed page: the open one hears nothing more, though
-        # the request still uses up its number.
+        # Only the closed page's channel went: the open one still hears every name.
         first.send(evtq(doc))
-        service.stdout.wait_for("fi: size 1")
-        first.expect_silence()
+        assert first.recv() == name(1, doc, "old")
         with service.ws("/ws") as third:
             third.send(evtq(doc))
-            assert third.recv() == name(3, doc, "old")
-        first.expect_silence()
+            assert third.recv() == name(2, doc, "old")
+            assert first.recv() == name(2, doc, "old")
+
+
+def test_a_reloaded_page_keeps_working_after_the_old_one_closes(service, tmp_path):
+    doc = tmp_path / "a.graph"
+    doc.write_bytes(b"x")
+    old = service.ws("/ws")
+    with service.ws("/ws") as new:
+        old.close()
+        service.stdout.wait_for("Error: ReadMessage failed chan:")
+        new.send(evtq(doc))
+        assert new.recv() == name(0, doc, "old")

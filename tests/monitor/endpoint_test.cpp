@@ -247,7 +247,7 @@ TEST_F(MonitorEndpoint, APageThatGoesAwayFreesThePortAtOnce) {
   serving_.join();
   serving_ = std::thread([] {});
   EXPECT_EQ(monitor::currentPortOwner(), "");
-  EXPECT_TRUE(ws_->closed());
+  EXPECT_TRUE(ws_->waitClosed(kPatience));
   EXPECT_EQ(monitor::monitorTasksRunning(), 1) << "the task is still waiting for the PLC";
   plc_.release();
   EXPECT_TRUE(tasksEnd());

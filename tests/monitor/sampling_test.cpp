@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -93,11 +94,12 @@ protected:
     std::atomic<bool> ended{false};
     testing::internal::CaptureStdout();
     std::thread run([&] {
-      result = monitor::startDebug(stop, path, ws_, folder().path(), timing);
+      result = monitor::startDebug(stop, path, *out_, folder().path(), timing);
       ended = true;
     });
     auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (!ended && ws_.written().size() < rows && std::chrono::steady_clock::now() < deadline) {
+    while (!ended && conn_->written().size() < rows &&
+           std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(1ms);
     }
     stop = true;
@@ -109,8 +111,26 @@ protected:
     return result;
   }
 
+  // What the page has been sent, once the writer has written everything queued so far: a
+  // marker goes through the writer behind it.
+  std::vector<std::string> written() {
+    if (!out_->Send(kSettled)) {
+      ++markers_;
+    }
+    std::vector<std::string> all = conn_->waitUntil(
+        [this](const std::vector<std::string>& w) {
+          return std::count(w.begin(), w.end(), kSettled) == markers_;
+        },
+        20s);
+    all.erase(std::remove(all.begin(), all.end(), kSettled), all.end());
+    return all;
+  }
+
+  static constexpr const char* kSettled = "settled";
   testsupport::DebugPlc plc_{line_.pty};
-  testsupport::FakeWs ws_;
+  std::shared_ptr<testsupport::FakeWs> conn_ = std::make_shared<testsupport::FakeWs>();
+  std::shared_ptr<platform::WsWriter> out_ = platform::WsWriter::Start(conn_);
+  long markers_ = 0;
 };
 
 TEST_F(Sampling, RowsCarryEachTypeAndTheOutputsEveryPoint) {
@@ -125,7 +145,7 @@ TEST_F(Sampling, RowsCarryEachTypeAndTheOutputsEveryPoint) {
   ASSERT_FALSE(err) << err.Message();
   EXPECT_NE(printed.find("Monitor done!\n"), std::string::npos) << printed;
 
-  std::vector<std::string> rows = ws_.written();
+  std::vector<std::string> rows = written();
   ASSERT_GE(rows.size(), 4u);
   const std::regex full(
       R"(monr\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{6}\t42\t-1\t0\.1\t1\t-2147483648\t)");
@@ -176,7 +196,7 @@ TEST_F(Sampling, SilenceEndsTheRunQuietlyAndWritesNothing) {
   platform::Error err = runFor(path, 1000, nullptr, silence());
   EXPECT_FALSE(err) << err.Message();
   EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms);
-  EXPECT_TRUE(ws_.written().empty());
+  EXPECT_TRUE(written().empty());
   EXPECT_FALSE(std::filesystem::exists(folder().file("var_int16.csv")));
 }
 
@@ -185,7 +205,7 @@ TEST_F(Sampling, AnOverlongAnswerEndsTheRunQuietly) {
   std::string path = monitorFile({{"var_int16", "INT16"}});
   platform::Error err = runFor(path, 1000);
   EXPECT_FALSE(err) << err.Message();
-  EXPECT_TRUE(ws_.written().empty());
+  EXPECT_TRUE(written().empty());
 }
 
 TEST_F(Sampling, MalformedAnswersAreSkippedUntilAWholeOne) {
@@ -193,8 +213,8 @@ TEST_F(Sampling, MalformedAnswersAreSkippedUntilAWholeOne) {
   std::string path = monitorFile({{"var_int16", "INT16"}});
   platform::Error err = runFor(path, 1);
   EXPECT_FALSE(err) << err.Message();
-  ASSERT_FALSE(ws_.written().empty());
-  EXPECT_EQ(rowValues(ws_.written()[0]), std::vector<std::string>{"42"});
+  ASSERT_FALSE(written().empty());
+  EXPECT_EQ(rowValues(written()[0]), std::vector<std::string>{"42"});
 }
 
 TEST_F(Sampling, DecodingFailuresEndTheRunBeforeAnyRow) {
@@ -203,7 +223,7 @@ TEST_F(Sampling, DecodingFailuresEndTheRunBeforeAnyRow) {
   plc_.queueRaw("$0000zz2A#00");
   path = monitorFile({{"var_int16", "INT16"}});
   EXPECT_EQ(runFor(path, 1).Message(), "invalid number");
-  EXPECT_TRUE(ws_.written().empty());
+  EXPECT_TRUE(written().empty());
 }
 
 TEST_F(Sampling, NoVariablesMeansEmptyRowsPacedAndNoTraffic) {
@@ -212,10 +232,10 @@ TEST_F(Sampling, NoVariablesMeansEmptyRowsPacedAndNoTraffic) {
   std::atomic<bool> stop{false};
   testing::internal::CaptureStdout();
   auto begin = std::chrono::steady_clock::now();
-  std::thread run([&] { (void)monitor::startDebug(stop, path, ws_, folder().path(), timing); });
+  std::thread run([&] { (void)monitor::startDebug(stop, path, *out_, folder().path(), timing); });
   // A few rows, over a time in which a loop without its pause would send thousands.
   auto deadline = begin + 20s;
-  while ((ws_.written().size() < 10 || std::chrono::steady_clock::now() - begin < 300ms) &&
+  while ((conn_->written().size() < 10 || std::chrono::steady_clock::now() - begin < 300ms) &&
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(1ms);
   }
@@ -223,7 +243,7 @@ TEST_F(Sampling, NoVariablesMeansEmptyRowsPacedAndNoTraffic) {
   run.join();
   auto took = std::chrono::steady_clock::now() - begin;
   testing::internal::GetCapturedStdout();
-  std::vector<std::string> rows = ws_.written();
+  std::vector<std::string> rows = written();
   ASSERT_GE(rows.size(), 10u);
   // Each row is followed by its pause, however slowly the machine runs.
   EXPECT_LE(rows.size(), static_cast<std::size_t>(took / timing.idlePause) + 1)
@@ -240,7 +260,8 @@ TEST_F(Sampling, StopWhileWaitingStillSendsTheRowSoFar) {
   std::atomic<bool> stop{false};
   platform::Error err;
   testing::internal::CaptureStdout();
-  std::thread run([&] { err = monitor::startDebug(stop, path, ws_, folder().path(), answered()); });
+  std::thread run(
+      [&] { err = monitor::startDebug(stop, path, *out_, folder().path(), answered()); });
   // Stop while the first answer is awaited, the run blocked in its read: that read still
   // completes, the second request still goes out, and its answer is not waited for.
   bool waiting = plc_.requestsExceed(0, 20s) && testsupport::waitUntilOtherThreadsSleep(20s);
@@ -250,7 +271,7 @@ TEST_F(Sampling, StopWhileWaitingStillSendsTheRowSoFar) {
   testing::internal::GetCapturedStdout();
   ASSERT_TRUE(waiting) << "the run never waited for its first answer";
   EXPECT_FALSE(err) << err.Message();
-  std::vector<std::string> rows = ws_.written();
+  std::vector<std::string> rows = written();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rowValues(rows[0]), std::vector<std::string>{"42"}) << rows[0];
   ASSERT_TRUE(plc_.requestsExceed(1, 20s));
@@ -260,7 +281,7 @@ TEST_F(Sampling, StopWhileWaitingStillSendsTheRowSoFar) {
 
 TEST_F(Sampling, AClosedPageEndsTheRunWithoutOutputs) {
   std::string path = monitorFile({{"var_int16", "INT16"}});
-  ws_.hangUp();
+  conn_->hangUp();
   platform::Error err = runFor(path, 1);
   EXPECT_TRUE(err.Failed());
   EXPECT_FALSE(std::filesystem::exists(folder().file("var_int16.csv")));
@@ -289,14 +310,14 @@ TEST_F(Sampling, LogLinesAreRelayedInOrder) {
   std::atomic<bool> stop{false};
   platform::Error err;
   testing::internal::CaptureStdout();
-  std::thread run([&] { err = monitor::getLogs(stop, ws_, answered()); });
-  std::string last = ws_.waitFor([](const std::string& m) { return m == "lgdrafter"; }, 20s);
+  std::thread run([&] { err = monitor::getLogs(stop, *out_, answered()); });
+  std::string last = conn_->waitFor([](const std::string& m) { return m == "lgdrafter"; }, 20s);
   stop = true;
   run.join();
   testing::internal::GetCapturedStdout();
   EXPECT_FALSE(err);
   EXPECT_EQ(last, "lgdrafter");
-  std::vector<std::string> got = ws_.written();
+  std::vector<std::string> got = written();
   ASSERT_GE(got.size(), 4u);
   EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 4),
             (std::vector<std::string>{"lgdrboot ok", "lgdr", "lgdr<b>&", "lgdrafter"}));

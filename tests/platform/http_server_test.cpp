@@ -19,7 +19,6 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
-#include "platform/locks.h"
 
 namespace {
 
@@ -304,7 +303,6 @@ struct EchoServer {
           ended.set_value(message.GetError().Message());
           return;
         }
-        std::lock_guard<std::mutex> hold(platform::writeLock);
         if (platform::Error err = conn->WriteBinary(*message)) {
           ended.set_value("write: " + err.Message());
           return;
@@ -354,7 +352,6 @@ TEST(WsConnection, ManyThreadsWriteWhileTheOwnerReads) {
         for (int n = 0; n < kEach; ++n) {
           std::string message = std::to_string(t) + ":" + std::to_string(n) + ":";
           message.resize(3000, static_cast<char>('A' + t));
-          std::lock_guard<std::mutex> hold(platform::writeLock);
           if (conn->WriteBinary(message)) {
             ++failures;
           }

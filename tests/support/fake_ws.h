@@ -1,4 +1,5 @@
 // A WebSocket connection played by the test: it queues the page's messages and records replies.
+// The endpoints write through a WsWriter, whose own thread delivers them: wait for them.
 #pragma once
 
 #include <chrono>
@@ -66,6 +67,22 @@ public:
   bool closed() const {
     std::lock_guard<std::mutex> hold(lock_);
     return closed_;
+  }
+  // Waits until the connection is closed (a writer closes it once its queue is written).
+  bool waitClosed(std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> hold(lock_);
+    return changed_.wait_for(hold, timeout, [&] { return closed_; });
+  }
+  // Waits until what is written satisfies the test, or the time is up; returns all written.
+  template <class Pred>
+  std::vector<std::string> waitUntil(Pred pred, std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait_for(hold, timeout, [&] { return pred(written_); });
+    return written_;
+  }
+  // Waits until at least n messages are written, or the time is up; returns all written.
+  std::vector<std::string> waitWritten(std::size_t n, std::chrono::milliseconds timeout) {
+    return waitUntil([n](const std::vector<std::string>& w) { return w.size() >= n; }, timeout);
   }
   // Waits until a written message satisfies the test, or the time is up; returns it or "".
   template <class Pred> std::string waitFor(Pred pred, std::chrono::milliseconds timeout) {
