@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +46,8 @@ Result<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes)
     return Error("read " + path + ": not a regular file");
   }
   std::string data;
+  // Sized once for the file as it is now; a file that grows meanwhile still reads, up to the bound.
+  data.reserve(std::min(static_cast<std::size_t>(info.st_size), maxBytes));
   char buffer[65536];
   for (;;) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -52,9 +53,14 @@ public:
       return;
     }
     made_ = true;
-    for (auto& item : other.items_) {
-      items_.push_back(std::move(item));
+    // Lists of drawing commands are handed up through every container: the first one is taken
+    // over whole, the others moved in one block.
+    if (items_.empty()) {
+      items_ = std::move(other.items_);
+      return;
     }
+    items_.insert(items_.end(), std::make_move_iterator(other.items_.begin()),
+                  std::make_move_iterator(other.items_.end()));
   }
   iterator erase(const_iterator pos) { return items_.erase(pos); }
   iterator erase(const_iterator first, const_iterator last) { return items_.erase(first, last); }

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -90,11 +93,19 @@ public:
   std::string GetWorkDir() const override { return WorkDir; }
   // Lays every rung out, sizes the frames and places every label beside its element or pin.
   void Layout() override;
+  // Reads WorkDir into the document: the rung list (replacing the one it had, which leaves the
+  // clicks), the cursor where it was saved, the unit's type and name, the text-id table and the
+  // variable lists. Answers the document, or null when the file could not be read or broke off
+  // (what was read before stays). A file that held bytes but did not load whole marks the
+  // document, so that its first save keeps the original beside it (diagram::SaveDocumentFile).
   diagram::DiagramPtr LoadGraph() override;
   // With ChanName and WorkDir set: names the unit after its file, makes the sentinel with the
   // cursor on it, registers the commands and adds the first rung. Answers the document.
   diagram::DiagramPtr NewDiagram() override;
   void RemoveMember(const std::string& kind, const std::string& id) override;
+  // Writes the document to WorkDir: the header (the cursor's rung position and node index),
+  // then the rung list, the unit's values and the variable lists. A failure is printed and
+  // answered; the old file stays as it was.
   platform::Error SaveGraph() override;
   void SetAreaInfo(const shape::AreaInfo& area) override { Area = area; }
   void SetChanName(const std::string& name) override { ChanName = name; }
@@ -189,6 +200,27 @@ private:
   void redraw() const;
   void deleteAtCursor();
   void placeLabels(const node_build::BlockNode& rung) const;
+  // The position of the cursor's rung in the rung list (the sentinel is 0); 0 when the cursor
+  // is on neither a rung nor an element node.
+  std::int64_t cursorRungPosition() const;
+  // Reads a whole file's bytes; answers whether the load read every value and whether it lost
+  // nothing on the way (no rung cut off, no value missing).
+  struct LoadOutcome {
+    bool read = false;
+    bool whole = false;
+    platform::Error why;
+  };
+  LoadOutcome loadFrom(std::span<const uint8_t> file);
+  // The new rung list takes the place of the old one, whose rungs, nodes and labels leave the
+  // clicks.
+  void replaceRungs(const BlockNodePtr& head);
+  // The text-id table made again from the ids the rungs hold.
+  void rebuildInputIdx();
+  // The type of the first label, rung by rung, that shows the text.
+  std::optional<std::string> labelTypeOf(const std::string& text) const;
+
+  // The file this document was read from did not load whole: keep it at the first save.
+  bool keepOriginal_ = false;
 };
 
 using LadderDiagramPtr = std::shared_ptr<LadderDiagram>;

@@ -142,6 +142,7 @@ platform::Error readRung(BlockNode& rung, std::span<const uint8_t> bytes, NextRu
 }
 
 void reportCut(const BlockNode& last, const platform::Error& err) {
+  saveload::RungListCut = true;
   platform::Println(kRungListCutLine, std::to_string(last.BlockID) + ":", err);
 }
 

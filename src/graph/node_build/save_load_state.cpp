@@ -11,6 +11,7 @@ std::int64_t CursorBlockIndex = 0;
 std::string ListenerChanName;
 std::vector<Cursor> SelectCursors{Cursor()};
 std::vector<std::string> SelectNodeNames{"n-1"};
+bool RungListCut = false;
 
 std::vector<const ladder_display::GraphicElement*> SelectedElements() {
   std::vector<const ladder_display::GraphicElement*> elements;
@@ -35,6 +36,7 @@ void Reset() {
   ListenerChanName.clear();
   SelectCursors = {Cursor()};
   SelectNodeNames = {"n-1"};
+  RungListCut = false;
 }
 
 } // namespace node_build::saveload

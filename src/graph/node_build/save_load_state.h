@@ -34,6 +34,10 @@ extern std::vector<Cursor> SelectCursors;
 // They are not part of the file.
 extern std::vector<std::string> SelectNodeNames;
 
+// Set while a rung list is read when a damaged rung ended it early, so that the rungs after it
+// were not read; the list still counts as read. Whoever starts a load clears it.
+extern bool RungListCut;
+
 // The elements of the blocks that the FBD selection being saved stands on.
 std::vector<const ladder_display::GraphicElement*> SelectedElements();
 

@@ -1,0 +1,221 @@
+// A ladder document of 1,000 rungs, each with contacts in series and in parallel, a coil and
+// their labels, every fifth with a function-block box: saving it (encoding alone, and the whole
+// atomic save with its flush to disk) and reopening it as a window does (read, rebuild, layout
+// and the first drawing at the page's "resize"). Bytes per second are those of the file.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graph/diagram/unit_values.h"
+#include "graph/event/event.h"
+#include "graph/factory/factory.h"
+#include "graph/ladder/ladder_diagram.h"
+#include "graph/ladder_FB/library.h"
+#include "graph/node_build/rung_list.h"
+#include "graph/node_build/save_load_state.h"
+#include "graph/pattern/pattern.h"
+#include "graph/stream_types.h"
+#include "platform/out.h"
+
+namespace {
+
+using ladder::LadderDiagram;
+using node_build::BlockNodePtr;
+
+const std::string kTopic = "/ladder-diagram/1&bench.graph&old";
+
+// The folder the document is saved in, once it is made; removed at the end.
+std::string benchFolder;
+
+// Counts the display lists the window sends, as the window channel would write them.
+class Sink : public event::ListenerBase {
+public:
+  bool Update(const std::string&, const std::string&, const event::EventPtr& payload) override {
+    const auto* list = shape::PayloadAs<shape::DisplayList>(payload);
+    bytes += list ? list->GetData().size() : 0;
+    ++lists;
+    return true;
+  }
+  std::size_t lists = 0;
+  std::size_t bytes = 0;
+};
+
+struct Setup {
+  std::string folder;
+  std::string path;
+  std::shared_ptr<LadderDiagram> doc;
+  std::size_t fileBytes = 0;
+};
+
+// Builds the program rung by rung with the document's own insertions. Each rung is edited while
+// it is the only rung in the list, so that the layout after every insertion stays small, and is
+// set aside; at the end the rungs are linked in order, numbered and laid out once.
+std::shared_ptr<LadderDiagram> makeProgram(int rungs, const std::string& palette) {
+  auto doc = std::make_shared<LadderDiagram>();
+  doc->ChanName = kTopic;
+  doc->WorkDir = "bench.graph";
+  doc->NewDiagram();
+  std::vector<BlockNodePtr> done;
+  for (int r = 0; r < rungs; ++r) {
+    if (r > 0) {
+      doc->Cursor.Set(doc->ListHead);
+      doc->InsertBlock(false);
+    }
+    auto a = doc->InsertLD();
+    auto b = doc->InsertLDN();
+    doc->Cursor.Set(a);
+    doc->InsertCoil("coil");
+    doc->Cursor.Set(b);
+    doc->InsertOR();
+    if (r % 5 == 0) {
+      doc->Cursor.Set(a);
+      doc->InsertFB(palette);
+    }
+    for (const auto& label : doc->ListHead->Next->TxtList) {
+      label->Item.Text = "Var_" + std::to_string(r) + "_" + label->Item.TextId;
+    }
+    BlockNodePtr rung = doc->ListHead->Next;
+    doc->ListHead->Next.reset();
+    rung->Pre.reset();
+    done.push_back(rung);
+  }
+  node_build::BlockNode* last = doc->ListHead.get();
+  for (const BlockNodePtr& rung : done) {
+    rung->Pre = last->weak_from_this();
+    last->Next = rung;
+    last = rung.get();
+  }
+  node_build::RenumberBlocks(doc->ListHead);
+  doc->Cursor.Set(done[done.size() / 2]);
+  doc->POUType = "Program";
+  doc->POUName = "Bench";
+  for (int i = 0; i < 40; ++i) {
+    doc->AddMember("in", i ? "in#" + std::to_string(i - 1) : "");
+    doc->AddMember("local", i ? "local#" + std::to_string(i - 1) : "");
+  }
+  doc->Layout();
+  return doc;
+}
+
+Setup& setup() {
+  static Setup s = [] {
+    Setup made;
+    graph::RegisterStreamTypes();
+    pattern::SetPatternColor("black");
+    std::string library = std::string(PLC_FIXTURES_DIR) + "/objstream/defs/small.def";
+    ladder_FB::LocalFBRefresh(library);
+    std::string pattern = (std::filesystem::temp_directory_path() / "plc-bench-XXXXXX").string();
+    made.folder = ::mkdtemp(pattern.data()) ? pattern : std::string(".");
+    made.path = made.folder + "/bench.graph";
+    made.doc = makeProgram(1000, library + "1");
+    made.doc->WorkDir = made.path;
+    if (made.doc->SaveGraph()) {
+      platform::Println("bench: the document could not be saved");
+    }
+    made.fileBytes = std::filesystem::file_size(made.path);
+    benchFolder = made.folder;
+    return made;
+  }();
+  return s;
+}
+
+// The body as saving encodes it, into memory.
+void BM_LadderEncode(benchmark::State& state) {
+  Setup& s = setup();
+  for (auto _ : state) {
+    node_build::saveload::CursorNodeIndex = -1;
+    node_build::saveload::SaveCursor = s.doc->Cursor.Cur;
+    objstream::Writer w;
+    benchmark::DoNotOptimize(w.Write(*s.doc->ListHead));
+    benchmark::DoNotOptimize(diagram::WriteUnitValues(w, *s.doc));
+    benchmark::DoNotOptimize(w.Data().size());
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations() * s.fileBytes));
+  state.counters["file_KiB"] = double(s.fileBytes) / 1024;
+}
+BENCHMARK(BM_LadderEncode)->Unit(benchmark::kMillisecond);
+
+// The whole save: encoding, the temporary file flushed to disk and renamed over the document.
+void BM_LadderSave(benchmark::State& state) {
+  Setup& s = setup();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(s.doc->SaveGraph());
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations() * s.fileBytes));
+}
+BENCHMARK(BM_LadderSave)->Unit(benchmark::kMillisecond);
+
+// Reopening as the page does: the factory reads, rebuilds and lays out the document, and the
+// first "resize" draws it into the display list sent to the page.
+void BM_LadderReopenAndDraw(benchmark::State& state) {
+  Setup& s = setup();
+  std::size_t drawn = 0;
+  for (auto _ : state) {
+    const std::string topic = "/ladder-diagram/2&reopen.graph&old";
+    factory::WindowPtr window = factory::LadderFactory().ReOpen(topic, s.path);
+    auto sink = std::make_shared<Sink>();
+    event::EventRegistry().Register(topic, "senddisplaylist", sink, false);
+    event::EventRegistry().Send(topic, "resize", shape::MakePayload(shape::Point{1920, 1080}));
+    drawn = sink->bytes;
+    state.PauseTiming();
+    event::EventRegistry().UnRegister(topic, "", nullptr);
+    window.reset();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations() * s.fileBytes));
+  state.counters["display_KiB"] = double(drawn) / 1024;
+}
+BENCHMARK(BM_LadderReopenAndDraw)->Unit(benchmark::kMillisecond);
+
+// The first drawing alone: the display list of the whole document, and its JSON text.
+void BM_LadderDraw(benchmark::State& state) {
+  Setup& s = setup();
+  drawpen::D2Pen pen(shape::Point{0, 0}, shape::Size{1920, 1080}, 1, 1);
+  for (auto _ : state) {
+    shape::DisplayList list = s.doc->Draw(pen);
+    benchmark::DoNotOptimize(list.List.size());
+  }
+}
+BENCHMARK(BM_LadderDraw)->Unit(benchmark::kMillisecond);
+
+void BM_LadderDrawJson(benchmark::State& state) {
+  Setup& s = setup();
+  drawpen::D2Pen pen(shape::Point{0, 0}, shape::Size{1920, 1080}, 1, 1);
+  for (auto _ : state) {
+    shape::DisplayList list = s.doc->Draw(pen);
+    benchmark::DoNotOptimize(list.GetData().size());
+  }
+}
+BENCHMARK(BM_LadderDrawJson)->Unit(benchmark::kMillisecond);
+
+// The reopening alone, without the drawing.
+void BM_LadderReopen(benchmark::State& state) {
+  Setup& s = setup();
+  for (auto _ : state) {
+    const std::string topic = "/ladder-diagram/3&reopen.graph&old";
+    factory::WindowPtr window = factory::LadderFactory().ReOpen(topic, s.path);
+    benchmark::DoNotOptimize(window.get());
+    state.PauseTiming();
+    event::EventRegistry().UnRegister(topic, "", nullptr);
+    window.reset();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations() * s.fileBytes));
+}
+BENCHMARK(BM_LadderReopen)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ec;
+  if (!benchFolder.empty() && benchFolder != ".") {
+    std::filesystem::remove_all(benchFolder, ec);
+  }
+  return 0;
+}

@@ -1,0 +1,275 @@
+// The document file's framing and the way a save replaces a file: whole or not at all, the old
+// file kept as it was on every failure, and the original of a document that did not load whole
+// kept beside it.
+#include <gtest/gtest.h>
+
+#include <linux/capability.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "graph/diagram/document_file.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using diagram::BodyStart;
+using diagram::DocumentHeader;
+using testsupport::readFile;
+using testsupport::TempDir;
+using testsupport::writeFile;
+
+std::span<const uint8_t> bytesOf(const std::string& s) {
+  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> listing(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// While it lives, this thread writes only what file permissions let it write, even as root: the
+// override of file permissions is taken out of its effective capabilities, and put back after.
+class PermissionsApply {
+public:
+  PermissionsApply() {
+    if (::syscall(SYS_capget, &header_, saved_) != 0) {
+      return;
+    }
+    __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+    lowered[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+    changed_ = ::syscall(SYS_capset, &header_, lowered) == 0;
+  }
+  ~PermissionsApply() {
+    if (changed_) {
+      ::syscall(SYS_capset, &header_, saved_);
+    }
+  }
+  PermissionsApply(const PermissionsApply&) = delete;
+  PermissionsApply& operator=(const PermissionsApply&) = delete;
+
+private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2] = {};
+  bool changed_ = false;
+};
+
+// Saves, and answers what was printed.
+std::string save(const std::string& path, const std::string& header, const std::string& body,
+                 bool& keep, platform::Error& err) {
+  testing::internal::CaptureStdout();
+  err = diagram::SaveDocumentFile(path, bytesOf(header), bytesOf(body), keep);
+  return testing::internal::GetCapturedStdout();
+}
+
+TEST(DocumentHeader, TwoPredefinedIntegersEachAMessageOfItsOwn) {
+  struct Case {
+    DocumentHeader header;
+    objstream::Bytes bytes;
+  } cases[] = {
+      // Count 3, the integer type 2 (written 04), the singleton mark, the value doubled.
+      {{1, -1}, {0x03, 0x04, 0x00, 0x02, 0x03, 0x04, 0x00, 0x01}},
+      {{0, -1}, {0x03, 0x04, 0x00, 0x00, 0x03, 0x04, 0x00, 0x01}},
+      {{2, -1}, {0x03, 0x04, 0x00, 0x04, 0x03, 0x04, 0x00, 0x01}},
+      {{1, 1}, {0x03, 0x04, 0x00, 0x02, 0x03, 0x04, 0x00, 0x02}},
+      {{0, 0}, {0x03, 0x04, 0x00, 0x00, 0x03, 0x04, 0x00, 0x00}},
+      // A value past 63 takes a two-byte integer.
+      {{65, -65}, {0x04, 0x04, 0x00, 0xFF, 0x82, 0x04, 0x04, 0x00, 0xFF, 0x81}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(diagram::EncodeHeader(c.header), c.bytes);
+    DocumentHeader read{7, 7};
+    objstream::Bytes file = c.bytes;
+    file.push_back(0x42); // the body starts here
+    platform::Result<BodyStart> start = diagram::ReadHeader(file, read);
+    ASSERT_TRUE(start) << start.GetError().Message();
+    EXPECT_EQ(read.CursorRung, c.header.CursorRung);
+    EXPECT_EQ(read.CursorNode, c.header.CursorNode);
+    EXPECT_EQ(start->Offset, c.bytes.size());
+    EXPECT_FALSE(start->Headerless);
+  }
+}
+
+TEST(DocumentHeader, EmptyCutOffAndHeaderlessFiles) {
+  DocumentHeader header;
+  EXPECT_FALSE(diagram::ReadHeader({}, header));
+
+  // Only the first integer: it is read, the second is missing.
+  objstream::Bytes half = {0x03, 0x04, 0x00, 0x04};
+  header = DocumentHeader{9, 9};
+  EXPECT_FALSE(diagram::ReadHeader(half, header));
+  EXPECT_EQ(header.CursorRung, 2);
+  EXPECT_EQ(header.CursorNode, 9);
+
+  // A stream that starts with a text: a body without header, read from its first byte with the
+  // cursor on the list head.
+  objstream::Writer w;
+  ASSERT_FALSE(w.Write(std::string("Function Block")));
+  header = DocumentHeader{9, 9};
+  platform::Result<BodyStart> start = diagram::ReadHeader(w.Data(), header);
+  ASSERT_TRUE(start);
+  EXPECT_TRUE(start->Headerless);
+  EXPECT_EQ(start->Offset, 0u);
+  EXPECT_EQ(header.CursorRung, 0);
+  EXPECT_EQ(header.CursorNode, -1);
+}
+
+TEST(DocumentFile, SaveWritesHeaderThenBodyAndKeepsPermissions) {
+  TempDir dir;
+  const std::string path = dir.file("unit.graph");
+  bool keep = false;
+  platform::Error err;
+  EXPECT_EQ(save(path, "HEAD", "body", keep, err), "");
+  ASSERT_FALSE(err) << err.Message();
+  EXPECT_EQ(readFile(path), "HEADbody");
+
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  EXPECT_EQ(save(path, "H2", "", keep, err), "");
+  ASSERT_FALSE(err);
+  EXPECT_EQ(readFile(path), "H2");
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  EXPECT_EQ(listing(dir.path()), std::vector<std::string>{"unit.graph"});
+
+  diagram::LoadedFile loaded = diagram::ReadDocumentFile(path);
+  EXPECT_FALSE(loaded.Error);
+  EXPECT_EQ(loaded.Bytes, "H2");
+  EXPECT_TRUE(loaded.HoldsBytes);
+}
+
+TEST(DocumentFile, ReadingMissingEmptyAndFolder) {
+  TempDir dir;
+  diagram::LoadedFile missing = diagram::ReadDocumentFile(dir.file("none.graph"));
+  EXPECT_TRUE(missing.Error);
+  EXPECT_FALSE(missing.HoldsBytes);
+  writeFile(dir.file("empty.graph"), "");
+  diagram::LoadedFile empty = diagram::ReadDocumentFile(dir.file("empty.graph"));
+  EXPECT_FALSE(empty.Error);
+  EXPECT_FALSE(empty.HoldsBytes);
+  diagram::LoadedFile folder = diagram::ReadDocumentFile(dir.path());
+  EXPECT_TRUE(folder.Error);
+  EXPECT_FALSE(folder.HoldsBytes);
+}
+
+// Every failing save prints its line, answers its error, changes no file and leaves no
+// temporary file behind.
+TEST(DocumentFile, FailedSavesChangeNothing) {
+  TempDir dir;
+  const std::string kept = dir.file("kept.graph");
+  writeFile(kept, "old bytes");
+  ASSERT_EQ(::chmod(kept.c_str(), 0444), 0);
+  std::filesystem::create_directory(dir.file("folder.graph"));
+  struct Case {
+    const char* name;
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {"a missing folder", dir.file("missing/unit.graph"), "No such file or directory"},
+      {"a folder", dir.file("folder.graph"), "Is a directory"},
+      // Its folder may be written, so a rename over it would succeed: the file itself is asked.
+      {"a file that may not be written", kept, "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PermissionsApply permissions;
+    bool keep = false;
+    platform::Error err;
+    std::string printed = save(c.path, "H", "new", keep, err);
+    ASSERT_TRUE(err);
+    EXPECT_NE(err.Message().find(c.reason), std::string::npos) << err.Message();
+    EXPECT_EQ(printed, std::string(diagram::kSaveFailedLine) + " " + err.Message() + "\n");
+    EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"folder.graph", "kept.graph"}));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("folder.graph")));
+    EXPECT_EQ(readFile(kept), "old bytes");
+  }
+}
+
+// A write that fails half-way (the file-size limit of the process, as a full disk would)
+// leaves the old file byte for byte.
+TEST(DocumentFile, WriteFailureLeavesTheOldFile) {
+  TempDir dir;
+  const std::string path = dir.file("unit.graph");
+  writeFile(path, "the old document");
+  struct rlimit before {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  // The captured output is a file too: the limit leaves room for its line.
+  struct rlimit small = before;
+  small.rlim_cur = 4096;
+  const std::string header = "HEADER";
+  const std::string body(1 << 16, 'b');
+  bool keep = false;
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  platform::Error err = diagram::SaveDocumentFile(path, bytesOf(header), bytesOf(body), keep);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &before), 0);
+  std::string printed = testing::internal::GetCapturedStdout();
+  std::signal(SIGXFSZ, oldHandler);
+  ASSERT_TRUE(err);
+  EXPECT_NE(err.Message().find("write"), std::string::npos) << err.Message();
+  EXPECT_NE(printed.find(diagram::kSaveFailedLine), std::string::npos);
+  EXPECT_EQ(readFile(path), "the old document");
+  EXPECT_EQ(listing(dir.path()), std::vector<std::string>{"unit.graph"});
+}
+
+// A document whose load did not read its file whole keeps the original as ".bak" at its first
+// save, replacing an older copy; the save goes ahead and the mark is gone afterwards.
+TEST(DocumentFile, MarkedDocumentKeepsTheOriginalOnce) {
+  TempDir dir;
+  const std::string path = dir.file("unit.graph");
+  const std::string backup = path + ".bak";
+  writeFile(path, "damaged original");
+  writeFile(backup, "an older copy");
+  bool keep = true;
+  platform::Error err;
+  std::string printed = save(path, "H", "saved", keep, err);
+  ASSERT_FALSE(err) << err.Message();
+  EXPECT_EQ(printed, std::string(diagram::kKeptOriginalLine) + " " + path + " " + backup + "\n");
+  EXPECT_FALSE(keep);
+  EXPECT_EQ(readFile(backup), "damaged original");
+  EXPECT_EQ(readFile(path), "Hsaved");
+
+  EXPECT_EQ(save(path, "H", "again", keep, err), "");
+  EXPECT_EQ(readFile(backup), "damaged original");
+  EXPECT_EQ(readFile(path), "Hagain");
+
+  // Without a mark no copy is made; with one but no file left, none is needed.
+  std::filesystem::remove(backup);
+  EXPECT_EQ(save(path, "H", "third", keep, err), "");
+  keep = true;
+  std::filesystem::remove(path);
+  EXPECT_EQ(save(path, "H", "fourth", keep, err), "");
+  EXPECT_FALSE(keep);
+  EXPECT_EQ(listing(dir.path()), std::vector<std::string>{"unit.graph"});
+}
+
+// A copy that cannot be made stops the save: the original must not be lost.
+TEST(DocumentFile, MarkedSaveFailsWhenTheCopyCannotBeMade) {
+  TempDir dir;
+  const std::string path = dir.file("unit.graph");
+  writeFile(path, "damaged original");
+  std::filesystem::create_directory(path + ".bak");
+  bool keep = true;
+  platform::Error err;
+  std::string printed = save(path, "H", "saved", keep, err);
+  ASSERT_TRUE(err);
+  EXPECT_TRUE(keep);
+  EXPECT_EQ(printed.find(diagram::kKeptOriginalLine), std::string::npos);
+  EXPECT_EQ(readFile(path), "damaged original");
+  EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"unit.graph", "unit.graph.bak"}));
+}
+
+} // namespace
