@@ -20,21 +20,16 @@ void pinLabels(std::vector<ladder_display::VarDef>& pins, std::size_t first, con
   }
 }
 
-} // namespace
-
-std::string BoxNameId(int number) {
-  return textId("FB_NAME", 0, number);
-}
-
-std::shared_ptr<ladder_display::FB> MakeLadderBox(const std::string& paletteId, int nameNumber) {
-  ladder_display::FB d = GetFBInfo(false, paletteId);
+// The box record filled from the description and its geometry; the layout places it later.
+template <class Box>
+std::shared_ptr<Box> fillBox(ladder_display::FB d, std::string type, double at, int nameNumber) {
   FBGeometry g = CalcFBSize(d);
-  auto box = std::make_shared<ladder_display::FB>();
-  box->Type = d.Type;
+  auto box = std::make_shared<Box>();
+  box->Type = std::move(type);
   box->FBType = d.FBType;
   box->FBNameId = BoxNameId(nameNumber);
-  // The width comes from the rectangle when the rung lays the box out.
-  box->Pos = shape::AreaInfo{0, 0, d.Pos.W, g.FBRect.H, 1};
+  // The width comes from the rectangle when the box is laid out.
+  box->Pos = shape::AreaInfo{at, at, d.Pos.W, g.FBRect.H, 1};
   box->FBRect = g.FBRect;
   box->InputPos = g.InputPos;
   box->OutputPos = g.OutputPos;
@@ -49,8 +44,9 @@ std::shared_ptr<ladder_display::FB> MakeLadderBox(const std::string& paletteId, 
   return box;
 }
 
-std::vector<BoxLabel> LadderBoxLabels(ladder_display::FB& box, const std::string& paletteId,
-                                      const std::function<int()>& nextNumber) {
+// The labels of a box whose inputs and outputs are labelled from position firstPin on.
+std::vector<BoxLabel> boxLabels(ladder_display::FBBox& box, const std::string& paletteId,
+                                const std::function<int()>& nextNumber, std::size_t firstPin) {
   std::vector<BoxLabel> labels;
   if (GetFBTypebyID(paletteId) == "Function") {
     if (box.Ret && box.Ret->Id != ladder_display::kVoidResult) {
@@ -62,10 +58,37 @@ std::vector<BoxLabel> LadderBoxLabels(ladder_display::FB& box, const std::string
     labels.push_back(
         BoxLabel{box.FBType, instance + "_" + std::to_string(nextNumber()), box.FBNameId});
   }
-  pinLabels(box.Input, 1, "FB_IN", nextNumber, labels);
-  pinLabels(box.Output, 1, "FB_OUT", nextNumber, labels);
+  pinLabels(box.Input, firstPin, "FB_IN", nextNumber, labels);
+  pinLabels(box.Output, firstPin, "FB_OUT", nextNumber, labels);
   pinLabels(box.Inout_In, 0, "FB_INOUT_IN", nextNumber, labels);
   return labels;
+}
+
+} // namespace
+
+std::string BoxNameId(int number) {
+  return textId("FB_NAME", 0, number);
+}
+
+std::shared_ptr<ladder_display::FB> MakeLadderBox(const std::string& paletteId, int nameNumber) {
+  ladder_display::FB d = GetFBInfo(false, paletteId);
+  std::string type = d.Type;
+  return fillBox<ladder_display::FB>(std::move(d), std::move(type), 0, nameNumber);
+}
+
+std::vector<BoxLabel> LadderBoxLabels(ladder_display::FB& box, const std::string& paletteId,
+                                      const std::function<int()>& nextNumber) {
+  return boxLabels(box, paletteId, nextNumber, 1);
+}
+
+std::shared_ptr<ladder_display::FB_FBD> MakeFBDBox(const ladder_display::FB& description,
+                                                   int nameNumber) {
+  return fillBox<ladder_display::FB_FBD>(description, description.Type + "_FBD", 100, nameNumber);
+}
+
+std::vector<BoxLabel> FBDBoxLabels(ladder_display::FB_FBD& box, const std::string& paletteId,
+                                   const std::function<int()>& nextNumber) {
+  return boxLabels(box, paletteId, nextNumber, 0);
 }
 
 } // namespace ladder_FB

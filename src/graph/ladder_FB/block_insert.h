@@ -1,6 +1,6 @@
-// What the ladder document asks of the library when it inserts a palette block into a rung: the
-// box element, built from the block's description and geometry, and the labels for its name or
-// result and for each pin, with their text ids.
+// What the documents ask of the library when they insert a palette block into a rung or onto the
+// FBD canvas: the box element, built from the block's description and geometry, and the labels
+// for its name or result and for each pin, with their text ids.
 //
 // The document keeps the text-id numbers and the rung graph; it calls MakeLadderBox with the
 // number for the box's name id, links the box into the rung at its cursor, and only when that
@@ -46,5 +46,15 @@ struct BoxLabel {
 //     text "???". Position 0 of the inputs and outputs holds EN and ENO, which get no label.
 std::vector<BoxLabel> LadderBoxLabels(ladder_display::FB& box, const std::string& paletteId,
                                       const std::function<int()>& nextNumber);
+
+// The FBD box of a block description (GetFBInfo for the FBD canvas): as the ladder box, with
+// the type word followed by "_FBD" and its area at (100, 100) until it is first placed.
+std::shared_ptr<ladder_display::FB_FBD> MakeFBDBox(const ladder_display::FB& description,
+                                                   int nameNumber);
+
+// The labels of an FBD box, as LadderBoxLabels gives them, except that the inputs and outputs
+// are labelled from position 0: an FBD box has no enable pins.
+std::vector<BoxLabel> FBDBoxLabels(ladder_display::FB_FBD& box, const std::string& paletteId,
+                                   const std::function<int()>& nextNumber);
 
 } // namespace ladder_FB
