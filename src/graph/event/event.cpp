@@ -1,6 +1,7 @@
 #include "graph/event/event.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace event {
 
@@ -34,6 +35,24 @@ void EventManager::UnRegister(const std::string& topic, const std::string& name,
     return;
   }
   std::erase_if(n->second.list, [listener](const Entry& e) { return e.id == listener; });
+}
+
+void EventManager::UnRegisterAll(const std::string& topic, const std::string& name,
+                                 const std::vector<const Listener*>& listeners) {
+  if (listeners.empty()) {
+    return;
+  }
+  std::unordered_set<const Listener*> gone(listeners.begin(), listeners.end());
+  std::lock_guard<std::mutex> hold(registryLock_);
+  auto t = topics_.find(topic);
+  if (t == topics_.end()) {
+    return;
+  }
+  auto n = t->second.find(name);
+  if (n == t->second.end()) {
+    return;
+  }
+  std::erase_if(n->second.list, [&gone](const Entry& e) { return gone.count(e.id) != 0; });
 }
 
 void EventManager::Send(const std::string& topic, const std::string& name,

@@ -48,6 +48,11 @@ public:
   // With a null listener: empties the whole topic (the name is ignored). Otherwise removes every
   // entry of that topic and name that is this listener.
   void UnRegister(const std::string& topic, const std::string& name, const Listener* listener);
+  // Removes every entry of that topic and name that is one of the listeners, in one pass over
+  // the entries: a document that drops thousands of listeners at once (every routed wire segment
+  // at each layout) would take a pass per listener otherwise.
+  void UnRegisterAll(const std::string& topic, const std::string& name,
+                     const std::vector<const Listener*>& listeners);
   void Send(const std::string& topic, const std::string& name, const EventPtr& payload);
 
   // Number of live entries of a topic and name (for tests and diagnostics).

@@ -226,10 +226,14 @@ void FBDiagram::clearRoutes() {
     V2.GridMap.ClearLineMap(it->second);
     it = entries.erase(it);
   }
+  std::vector<const event::Listener*> segments;
   for (const EdgeInfoPtr& wire : V2.EdgeList) {
     for (const GridPathPtr& segment : wire->Path) {
-      node_build::UnRegisterItemSelect(ChanName, segment.get());
+      segments.push_back(segment.get());
     }
+  }
+  event::EventRegistry().UnRegisterAll(ChanName, node_build::ItemSelectEvent, segments);
+  for (const EdgeInfoPtr& wire : V2.EdgeList) {
     wire->Path.clear();
   }
 }

@@ -74,6 +74,24 @@ TEST(EventBus, UnRegisterForms) {
   bus.UnRegister("none", "e", a.get()); // unknown topic: nothing happens
 }
 
+TEST(EventBus, UnRegisterAllRemovesOnlyTheListenersNamed) {
+  EventManager bus;
+  std::vector<std::string> log;
+  auto a = std::make_shared<Probe>("a", log);
+  auto b = std::make_shared<Probe>("b", log);
+  auto c = std::make_shared<Probe>("c", log);
+  for (const auto& p : {a, b, a, c}) {
+    bus.Register("t", "e", p, false);
+  }
+  bus.Register("t", "f", a, false);
+  bus.UnRegisterAll("t", "e", {a.get(), c.get()});
+  bus.UnRegisterAll("t", "e", {});
+  bus.UnRegisterAll("none", "e", {b.get()});
+  bus.Send("t", "e", nullptr);
+  bus.Send("t", "f", nullptr);
+  EXPECT_EQ(log, (std::vector<std::string>{"b", "a"}));
+}
+
 TEST(EventBus, DeliveryWorksOnACopy) {
   EventManager bus;
   std::vector<std::string> log;
