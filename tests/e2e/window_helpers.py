@@ -59,10 +59,10 @@ def first_rect(group):
     raise AssertionError(f"no rectangle in {group['cmd']}")
 
 
-def open_window(service, doc, kind="ladder", **ws_options):
+def open_window(service, doc, kind="ladder", number=0, **ws_options):
     """A window connection on doc with a new document of the kind, drawn at 800 x 600; returns
     the connection and the first display list."""
-    ws = service.ws(window_path(doc), **ws_options)
+    ws = service.ws(window_path(doc, number), **ws_options)
     ws.send(f"newq/{kind}")
     ws.send("resize/800/600")
     return ws, display(ws)
