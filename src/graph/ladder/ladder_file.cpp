@@ -74,7 +74,7 @@ diagram::DiagramPtr LadderDiagram::LoadGraph() {
   if (keepOriginal_) {
     platform::Println(kNotWholeLine, WorkDir, outcome.why);
   }
-  return outcome.read ? shared_from_this() : nullptr;
+  return outcome.read ? diagram::DiagramPtr(weak_from_this().lock()) : nullptr;
 }
 
 LadderDiagram::LoadOutcome LadderDiagram::loadFrom(std::span<const uint8_t> file) {

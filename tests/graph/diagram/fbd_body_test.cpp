@@ -3,6 +3,7 @@
 // lists and editing states, and the probe that tells the two kinds of file apart.
 #include <gtest/gtest.h>
 
+#include "graph/diagram/described.h"
 #include "graph/diagram/fbd_body.h"
 #include "graph/event/event.h"
 #include "graph/node_build/item_select.h"
@@ -43,15 +44,6 @@ json describeWires(const std::vector<EdgeData>& wires) {
   return list;
 }
 
-json describeVariables(const diagram::VarDefs& list) {
-  json out = json::array();
-  for (const auto& v : list) {
-    out.push_back(
-        {{"var_id", v.VarId}, {"name", v.Var.Name}, {"type", v.Var.Type}, {"at", v.Var.At}});
-  }
-  return out;
-}
-
 objstream::Bytes fixture(const std::string& name) {
   return storedtest::ReadBytes(storedtest::DocumentPath(name));
 }
@@ -84,10 +76,10 @@ TEST_F(FbdBodyTest, ReferenceDocumentReadRebuiltAndStoredAgain) {
   EXPECT_EQ(body.POUType, expected["pou_type"]);
   EXPECT_EQ(body.POUName, expected["pou_name"]);
   EXPECT_EQ(json(body.InputIdx), expected["input_idx"]);
-  EXPECT_EQ(describeVariables(body.InputList), expected["variables"]["inputs"]);
-  EXPECT_EQ(describeVariables(body.OutputList), expected["variables"]["outputs"]);
-  EXPECT_EQ(describeVariables(body.InOutList), expected["variables"]["inouts"]);
-  EXPECT_EQ(describeVariables(body.LocalList), expected["variables"]["locals"]);
+  EXPECT_EQ(diagramtest::DescribeVariables(body.InputList), expected["variables"]["inputs"]);
+  EXPECT_EQ(diagramtest::DescribeVariables(body.OutputList), expected["variables"]["outputs"]);
+  EXPECT_EQ(diagramtest::DescribeVariables(body.InOutList), expected["variables"]["inouts"]);
+  EXPECT_EQ(diagramtest::DescribeVariables(body.LocalList), expected["variables"]["locals"]);
   EXPECT_EQ(describePins(body.Lists.Pins), expected["pins"]);
   EXPECT_EQ(describeWires(body.Lists.Wires), expected["wires"]);
 

@@ -3,14 +3,14 @@
 // saved again, gives back the same file content.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "graph/diagram/described.h"
 #include "graph/diagram/document_file.h"
 #include "graph/event/event.h"
 #include "graph/factory/factory.h"
 #include "graph/ladder/ladder_diagram.h"
+#include "graph/ladder/ladder_session.h"
 #include "graph/ladder_FB/library.h"
 #include "graph/node_build/item_select.h"
 #include "graph/node_build/save_load_state.h"
@@ -22,37 +22,10 @@
 namespace {
 
 using ladder::LadderDiagram;
+using laddertest::DisplaySink;
+using laddertest::golden;
 using storedtest::json;
 namespace saveload = node_build::saveload;
-
-// Takes the window's display lists as the channel would write them to the page.
-class DisplaySink : public event::ListenerBase {
-public:
-  bool Update(const std::string&, const std::string&, const event::EventPtr& payload) override {
-    const auto* list = shape::PayloadAs<shape::DisplayList>(payload);
-    lists.push_back(list ? list->GetData() : "<not a display list>");
-    return true;
-  }
-  std::vector<std::string> lists;
-};
-
-std::string golden(const std::string& name) {
-  std::ifstream in(std::string(PLC_SOURCE_DIR) + "/tests/graph/ladder/golden/" + name);
-  std::ostringstream text;
-  text << in.rdbuf();
-  std::string s = text.str();
-  std::erase(s, '\n');
-  return s;
-}
-
-json describeVariables(const diagram::VarDefs& list) {
-  json out = json::array();
-  for (const auto& v : list) {
-    out.push_back(
-        {{"var_id", v.VarId}, {"name", v.Var.Name}, {"type", v.Var.Type}, {"at", v.Var.At}});
-  }
-  return out;
-}
 
 class Factories : public ::testing::Test {
 protected:
@@ -173,10 +146,10 @@ TEST_F(Factories, ReferenceDocumentsOpenDrawAndSaveBackTheSame) {
     EXPECT_EQ(doc->POUType, expected["pou_type"]);
     EXPECT_EQ(doc->POUName, expected["pou_name"]);
     EXPECT_EQ(json(doc->InputIdx), expected["input_idx"]);
-    EXPECT_EQ(describeVariables(doc->InputList), expected["variables"]["inputs"]);
-    EXPECT_EQ(describeVariables(doc->OutputList), expected["variables"]["outputs"]);
-    EXPECT_EQ(describeVariables(doc->InOutList), expected["variables"]["inouts"]);
-    EXPECT_EQ(describeVariables(doc->LocalList), expected["variables"]["locals"]);
+    EXPECT_EQ(diagramtest::DescribeVariables(doc->InputList), expected["variables"]["inputs"]);
+    EXPECT_EQ(diagramtest::DescribeVariables(doc->OutputList), expected["variables"]["outputs"]);
+    EXPECT_EQ(diagramtest::DescribeVariables(doc->InOutList), expected["variables"]["inouts"]);
+    EXPECT_EQ(diagramtest::DescribeVariables(doc->LocalList), expected["variables"]["locals"]);
     json cursor = expected["cursor_after_open"];
     node_build::EditablePtr at = doc->Cursor.Get();
     if (cursor["on"] == "node") {

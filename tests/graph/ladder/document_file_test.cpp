@@ -87,7 +87,7 @@ std::vector<std::string> replies(const LadderDiagram& doc) {
           diagram::ListReply(doc.GetLocalList()).GetData()};
 }
 
-class DocumentFile : public Session {
+class LadderFile : public Session {
 public:
   void SetUp() override {
     graph::RegisterStreamTypes();
@@ -144,25 +144,25 @@ public:
 };
 
 // The header says where the cursor stood; reopened, the cursor stands there again.
-TEST_F(DocumentFile, HeaderBytesAndTheCursorAfterReopening) {
+TEST_F(LadderFile, HeaderBytesAndTheCursorAfterReopening) {
   struct Case {
     const char* name;
-    std::function<void(DocumentFile&)> edit;
+    std::function<void(LadderFile&)> edit;
     const char* header;
     const char* cursor;
   } cases[] = {
-      {"a new document: the first rung", [](DocumentFile&) {}, "03 04 00 02 03 04 00 01", "rung 1"},
+      {"a new document: the first rung", [](LadderFile&) {}, "03 04 00 02 03 04 00 01", "rung 1"},
       // A label is neither rung nor node: the list head takes the cursor.
       {"a label",
-       [](DocumentFile& t) {
+       [](LadderFile& t) {
          t.send("insertld");
          t.cursorOn(t.label("ld#0"));
        },
        "03 04 00 00 03 04 00 01", "rung 0"},
-      {"the second rung", [](DocumentFile& t) { t.send("insertblock"); }, "03 04 00 04 03 04 00 01",
+      {"the second rung", [](LadderFile& t) { t.send("insertblock"); }, "03 04 00 04 03 04 00 01",
        "rung 2"},
       // The rung's head is its node 0, the contact node 1.
-      {"the first element of rung 1", [](DocumentFile& t) { t.send("insertld"); },
+      {"the first element of rung 1", [](LadderFile& t) { t.send("insertld"); },
        "03 04 00 02 03 04 00 02", "ld#0"},
   };
   for (const Case& c : cases) {
@@ -185,7 +185,7 @@ TEST_F(DocumentFile, HeaderBytesAndTheCursorAfterReopening) {
 // and name and variable lists, saved and reopened, shows the same picture with the cursor mark
 // in the same place and gives the same answers; the rebuilt rungs, nodes and labels alone
 // answer clicks (the first rung the new document made is gone from them).
-TEST_F(DocumentFile, AWholeDocumentReopensToTheSamePicture) {
+TEST_F(LadderFile, AWholeDocumentReopensToTheSamePicture) {
   auto insert = [this](const std::string& command) {
     EXPECT_EQ(send(command).size(), 1u) << command << " printed " << printed;
   };
@@ -254,7 +254,7 @@ TEST_F(DocumentFile, AWholeDocumentReopensToTheSamePicture) {
 
 // A file written as documents once were, the body without a header, opens with the cursor on
 // the list head.
-TEST_F(DocumentFile, AFileWithoutHeaderOpens) {
+TEST_F(LadderFile, AFileWithoutHeaderOpens) {
   json expected = storedtest::ReadJson(storedtest::DocumentPath("ladder-branch.json"));
   std::string file = fixtureBytes("ladder-branch.graph");
   diagram::DocumentHeader header;
@@ -274,7 +274,7 @@ TEST_F(DocumentFile, AFileWithoutHeaderOpens) {
 // A file that breaks off opens with what was read before the break and marks the document: its
 // first save keeps the original beside it, with a line saying so. Where the text-id table was
 // not read, it is made again from the ids present, so new ids take no number in use.
-TEST_F(DocumentFile, AFileThatBreaksOffIsKeptAtTheFirstSave) {
+TEST_F(LadderFile, AFileThatBreaksOffIsKeptAtTheFirstSave) {
   for (const char* name : {"ladder-one-rung", "ladder-branch", "ladder-three-rungs", "ladder-fb"}) {
     SCOPED_TRACE(name);
     json expected = storedtest::ReadJson(storedtest::DocumentPath(std::string(name) + ".json"));
@@ -285,10 +285,7 @@ TEST_F(DocumentFile, AFileThatBreaksOffIsKeptAtTheFirstSave) {
     auto start = diagram::ReadHeader(bytes, header);
     ASSERT_TRUE(start);
     objstream::Reader r(bytes.subspan(start->Offset));
-    struct Raw {
-      platform::Error EncodeSelf(objstream::Bytes&) const { return platform::Error(); }
-      platform::Error DecodeSelf(std::span<const uint8_t>) { return platform::Error(); }
-    } rungs;
+    storedtest::SkippedValue rungs;
     ASSERT_FALSE(r.Read(rungs));
     const std::string path = dir.file(std::string(name) + ".graph");
     const std::string cut = file.substr(0, start->Offset + r.Consumed());
@@ -319,8 +316,54 @@ TEST_F(DocumentFile, AFileThatBreaksOffIsKeptAtTheFirstSave) {
   }
 }
 
+// LoadGraph answers the document when the file was read, nothing when it was not or broke off;
+// a rung list cut short by a damaged rung still counts as read.
+TEST_F(LadderFile, LoadGraphAnswersTheDocumentOrNothing) {
+  const std::string file = fixtureBytes("ladder-three-rungs.graph");
+  diagram::DocumentHeader header;
+  auto start = diagram::ReadHeader(
+      std::span(reinterpret_cast<const uint8_t*>(file.data()), file.size()), header);
+  ASSERT_TRUE(start);
+  // A byte inside the second rung's stream changed: its frame's type name no longer reads.
+  std::string damaged = file;
+  std::size_t second = damaged.find("Block2");
+  ASSERT_NE(second, std::string::npos);
+  std::size_t name = damaged.rfind("*ladder_display.Block", second);
+  ASSERT_NE(name, std::string::npos);
+  damaged[name + 1] = 'X';
+  writeFile(dir.file("good.graph"), file);
+  writeFile(dir.file("cut.graph"), file.substr(0, file.size() - 1));
+  writeFile(dir.file("damaged.graph"), damaged);
+  struct Case {
+    std::string path;
+    bool answered;
+    const char* printed;
+  } cases[] = {
+      {dir.file("good.graph"), true, ""},
+      {dir.file("missing.graph"), false, ""},
+      {dir.file("cut.graph"), false, "Error: Document did not load whole:"},
+      {dir.file("damaged.graph"), true, "Error: Rung list ends after rung 1:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    open(c.path);
+    testing::internal::CaptureStdout();
+    diagram::DiagramPtr answer = doc->LoadGraph();
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(answer.get(), c.answered ? static_cast<diagram::Diagram*>(doc.get()) : nullptr);
+    EXPECT_EQ(printed.rfind(c.printed, 0), 0u) << printed;
+  }
+  // The cut rung list leaves the first rung only, and marks the document.
+  EXPECT_EQ(describe(*doc).find("Block2"), std::string::npos);
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(doc->SaveGraph());
+  EXPECT_NE(testing::internal::GetCapturedStdout().find(diagram::kKeptOriginalLine),
+            std::string::npos);
+  EXPECT_EQ(readFile(dir.file("damaged.graph.bak")), damaged);
+}
+
 // A missing or empty file opens as the new document; it leaves nothing to keep.
-TEST_F(DocumentFile, MissingAndEmptyFilesOpenEmpty) {
+TEST_F(LadderFile, MissingAndEmptyFilesOpenEmpty) {
   writeFile(dir.file("empty.graph"), "");
   for (const std::string& path : {dir.file("missing.graph"), dir.file("empty.graph")}) {
     auto reopened = reopen(path);
@@ -336,7 +379,7 @@ TEST_F(DocumentFile, MissingAndEmptyFilesOpenEmpty) {
 }
 
 // A save that cannot be made prints its line, makes nothing, and the document goes on working.
-TEST_F(DocumentFile, SavesThatCannotBeMade) {
+TEST_F(LadderFile, SavesThatCannotBeMade) {
   std::filesystem::create_directory(dir.file("folder.graph"));
   for (const std::string& path : {dir.file("missing/unit.graph"), dir.file("folder.graph")}) {
     SCOPED_TRACE(path);
@@ -356,7 +399,7 @@ TEST_F(DocumentFile, SavesThatCannotBeMade) {
 
 // Cut after every byte, or with one byte changed anywhere, a reference document opens without a
 // crash into a document that draws, edits and saves; nothing it lost answers clicks.
-TEST_F(DocumentFile, DamagedFilesOpenSafely) {
+TEST_F(LadderFile, DamagedFilesOpenSafely) {
   const std::string path = dir.file("damaged.graph");
   auto check = [&](const std::string& bytes, bool edit) {
     overwrite(path, bytes);

@@ -16,12 +16,6 @@ namespace {
 using storedtest::json;
 namespace saveload = node_build::saveload;
 
-// A stored rung list left as it is.
-struct RawRungs {
-  platform::Error EncodeSelf(objstream::Bytes&) const { return platform::Error(); }
-  platform::Error DecodeSelf(std::span<const uint8_t>) { return platform::Error(); }
-};
-
 class ReferenceDocuments : public Session {
 public:
   void SetUp() override {
@@ -159,7 +153,7 @@ TEST_F(ReferenceDocuments, BuiltWithTheCommandsTheyAreTheReference) {
       ASSERT_FALSE(r.Read(skip));
       ASSERT_FALSE(r.Read(skip));
       std::size_t start = r.Consumed();
-      RawRungs rungs;
+      storedtest::SkippedValue rungs;
       ASSERT_FALSE(r.Read(rungs));
       EXPECT_EQ(storedtest::CanonicalDump(body, false),
                 storedtest::CanonicalDump(std::span(reference).subspan(start, r.Consumed() - start),

@@ -188,6 +188,12 @@ inline json DescribeLoadCursor(const BlockNode* head) {
   return {{"on", cursor ? "elsewhere" : "nothing"}};
 }
 
+// A stored rung list (or any self-encoding value) stepped over without being rebuilt.
+struct SkippedValue {
+  platform::Error EncodeSelf(objstream::Bytes&) const { return platform::Error(); }
+  platform::Error DecodeSelf(std::span<const uint8_t>) { return platform::Error(); }
+};
+
 // Reads a document's header and its rung list the way opening a ladder document does.
 struct LoadedLadder {
   platform::Error error;
