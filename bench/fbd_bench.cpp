@@ -6,6 +6,7 @@
 // document must stay well under 50 ms: a user drags boxes all day.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -217,6 +218,49 @@ void BM_Drop(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Drop)->Arg(30)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
+
+// What the routes of one full layout cost the router: the layout's searches made again in the
+// same order over the same weights, counting the cells each takes from its queue and how many
+// run out of budget and take the simple route.
+void BM_SearchCells(benchmark::State& state) {
+  Canvas& c = canvas(static_cast<int>(state.range(0)));
+  c.doc->LayoutWithoutLines();
+  std::size_t total = 0, most = 0, givenUp = 0;
+  for (auto _ : state) {
+    graph::GridManagerMap map;
+    c.doc->V2.GridMap.ForEachEntry([&map](const graph::GridIndex& cell, std::int64_t w) {
+      map.RefreshWeigt(cell, graph::NewWeight(w - 1));
+    });
+    total = most = givenUp = 0;
+    for (const auto& wire : c.doc->V2.EdgeList) {
+      auto from = wire->From.lock();
+      auto to = wire->To.lock();
+      graph::Dijkstra search;
+      search.WeightMap = &map;
+      search.StartCell = graph::GridCellOf(from->GetArea().X, from->GetArea().Y);
+      search.EndCell = graph::GridCellOf(to->GetArea().X, to->GetArea().Y);
+      search.DijkstraAlgorithm();
+      total += search.CellsTaken;
+      most = std::max(most, search.CellsTaken);
+      givenUp += search.CellsTaken > search.MaxCells ? 1 : 0;
+      if (search.PathCells.size() >= 2) {
+        for (const auto& cell : search.PathCells) {
+          map.RefreshWeigt(cell, graph::NewWeight(2));
+        }
+      }
+    }
+  }
+  state.counters["cells_avg"] =
+      static_cast<double>(total) / static_cast<double>(c.doc->V2.EdgeList.size());
+  state.counters["cells_max"] = static_cast<double>(most);
+  state.counters["simple_routes"] = static_cast<double>(givenUp);
+}
+BENCHMARK(BM_SearchCells)
+    ->Arg(30)
+    ->Arg(100)
+    ->Arg(300)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // A route between two cells d apart on an empty canvas, straight and diagonal: how the search
 // grows with the distance, and where it runs out of budget.

@@ -19,22 +19,28 @@ void EventManager::Register(const std::string& topic, const std::string& name,
   }
 }
 
+EventManager::Entries* EventManager::find(const std::string& topic, const std::string& name) {
+  auto t = topics_.find(topic);
+  if (t == topics_.end()) {
+    return nullptr;
+  }
+  auto n = t->second.find(name);
+  return n == t->second.end() ? nullptr : &n->second;
+}
+
 void EventManager::UnRegister(const std::string& topic, const std::string& name,
                               const Listener* listener) {
   std::lock_guard<std::mutex> hold(registryLock_);
-  auto t = topics_.find(topic);
-  if (t == topics_.end()) {
-    return;
-  }
   if (listener == nullptr) {
-    t->second.clear();
+    auto t = topics_.find(topic);
+    if (t != topics_.end()) {
+      t->second.clear();
+    }
     return;
   }
-  auto n = t->second.find(name);
-  if (n == t->second.end()) {
-    return;
+  if (Entries* entries = find(topic, name)) {
+    std::erase_if(entries->list, [listener](const Entry& e) { return e.id == listener; });
   }
-  std::erase_if(n->second.list, [listener](const Entry& e) { return e.id == listener; });
 }
 
 void EventManager::UnRegisterAll(const std::string& topic, const std::string& name,
@@ -44,15 +50,9 @@ void EventManager::UnRegisterAll(const std::string& topic, const std::string& na
   }
   std::unordered_set<const Listener*> gone(listeners.begin(), listeners.end());
   std::lock_guard<std::mutex> hold(registryLock_);
-  auto t = topics_.find(topic);
-  if (t == topics_.end()) {
-    return;
+  if (Entries* entries = find(topic, name)) {
+    std::erase_if(entries->list, [&gone](const Entry& e) { return gone.count(e.id) != 0; });
   }
-  auto n = t->second.find(name);
-  if (n == t->second.end()) {
-    return;
-  }
-  std::erase_if(n->second.list, [&gone](const Entry& e) { return gone.count(e.id) != 0; });
 }
 
 void EventManager::Send(const std::string& topic, const std::string& name,
@@ -60,15 +60,11 @@ void EventManager::Send(const std::string& topic, const std::string& name,
   std::vector<std::weak_ptr<Listener>> copy;
   {
     std::lock_guard<std::mutex> hold(registryLock_);
-    auto t = topics_.find(topic);
-    if (t == topics_.end()) {
+    Entries* entries = find(topic, name);
+    if (!entries) {
       return;
     }
-    auto n = t->second.find(name);
-    if (n == t->second.end()) {
-      return;
-    }
-    const std::vector<Entry>& list = n->second.list;
+    const std::vector<Entry>& list = entries->list;
     copy.reserve(list.size());
     // Newest first.
     for (auto e = list.rbegin(); e != list.rend(); ++e) {
@@ -88,15 +84,11 @@ void EventManager::Send(const std::string& topic, const std::string& name,
 
 std::size_t EventManager::Count(const std::string& topic, const std::string& name) {
   std::lock_guard<std::mutex> hold(registryLock_);
-  auto t = topics_.find(topic);
-  if (t == topics_.end()) {
+  Entries* entries = find(topic, name);
+  if (!entries) {
     return 0;
   }
-  auto n = t->second.find(name);
-  if (n == t->second.end()) {
-    return 0;
-  }
-  const std::vector<Entry>& list = n->second.list;
+  const std::vector<Entry>& list = entries->list;
   return static_cast<std::size_t>(
       std::count_if(list.begin(), list.end(), [](const Entry& e) { return !e.ref.expired(); }));
 }

@@ -74,6 +74,9 @@ private:
   };
   using Names = std::map<std::string, Entries, std::less<>>;
 
+  // The entries of a topic and name; null when there are none. registryLock_ must be held.
+  Entries* find(const std::string& topic, const std::string& name);
+
   std::mutex registryLock_;
   std::map<std::string, Names, std::less<>> topics_;
 };

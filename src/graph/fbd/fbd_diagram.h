@@ -255,6 +255,7 @@ private:
   // Adds to the selection unless it already holds the object.
   void select(const node_build::EditablePtr& item);
   void clearSelection() { V2.Cursor.clear(); }
+  void selectWhileConnecting(const event::EventPtr& item, bool ready);
   // Every box node of the selection, in selection order.
   std::vector<GraphicNodePtr> selectedBoxes() const;
   // Registers an object for clicks on the topic.

@@ -113,22 +113,36 @@ void FBDiagram::RefreshText(const std::string& id, const std::string& text) {
   }
 }
 
-void FBDiagram::DeleteTxts(const GraphicNodePtr& node) {
+namespace {
+
+// Removes from the list, for each id of an item that owner holds (in list order), the first item
+// with that id, and takes it off the clicks; answers the ids.
+template <class Item, class IdOf>
+std::vector<std::string> removeOwnedBy(std::vector<std::shared_ptr<Item>>& list,
+                                       const GraphicNodePtr& owner, IdOf idOf,
+                                       const std::string& topic) {
   std::vector<std::string> ids;
-  for (const TxtNodePtr& label : V2.TxtList) {
-    if (label->GetParent() == node) {
-      ids.push_back(label->Item.TextId);
+  for (const auto& item : list) {
+    if (item->GetParent() == owner) {
+      ids.push_back(idOf(*item));
     }
   }
   for (const std::string& id : ids) {
-    auto& labels = V2.TxtList;
-    auto label = std::find_if(labels.begin(), labels.end(),
-                              [&id](const TxtNodePtr& l) { return l->Item.TextId == id; });
-    if (label == labels.end()) {
-      continue;
+    auto it = std::find_if(list.begin(), list.end(),
+                           [&](const std::shared_ptr<Item>& i) { return idOf(*i) == id; });
+    if (it != list.end()) {
+      node_build::UnRegisterItemSelect(topic, it->get());
+      list.erase(it);
     }
-    node_build::UnRegisterItemSelect(ChanName, label->get());
-    labels.erase(label);
+  }
+  return ids;
+}
+
+} // namespace
+
+void FBDiagram::DeleteTxts(const GraphicNodePtr& node) {
+  auto idOf = [](const node_build::TxtNode& l) { return l.Item.TextId; };
+  for (const std::string& id : removeOwnedBy(V2.TxtList, node, idOf, ChanName)) {
     std::optional<std::size_t> n = node_build::TextIdNumber(id);
     if (n && *n < InputIdx.size()) {
       InputIdx[*n] = false;
@@ -137,22 +151,8 @@ void FBDiagram::DeleteTxts(const GraphicNodePtr& node) {
 }
 
 void FBDiagram::DeleteConnects(const GraphicNodePtr& node) {
-  std::vector<std::string> ids;
-  for (const ConnectNodePtr& pin : V2.ConnectPointList) {
-    if (pin->GetParent() == node) {
-      ids.push_back(pin->Item.ConnectId);
-    }
-  }
-  for (const std::string& id : ids) {
-    auto& pins = V2.ConnectPointList;
-    auto pin = std::find_if(pins.begin(), pins.end(),
-                            [&id](const ConnectNodePtr& p) { return p->Item.ConnectId == id; });
-    if (pin == pins.end()) {
-      continue;
-    }
-    node_build::UnRegisterItemSelect(ChanName, pin->get());
-    pins.erase(pin);
-  }
+  auto idOf = [](const node_build::ConnectNode& p) { return p.Item.ConnectId; };
+  removeOwnedBy(V2.ConnectPointList, node, idOf, ChanName);
 }
 
 std::vector<std::string> FBDiagram::FindEdgeByNode(const GraphicNodePtr& node) const {

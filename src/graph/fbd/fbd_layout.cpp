@@ -26,11 +26,12 @@ constexpr std::int64_t kWireWeight = 2;
 constexpr std::int64_t kMaxFootprintCells = std::int64_t{1} << 22;
 
 // Wires whose ends lie this many cells apart or more (across plus down) are given the simple
-// route without a search: on a canvas of free cells the search takes about 2 (d - 5)^2 cells
-// before it reaches the end, beyond its budget from about 700 cells on, and after spending a
-// good part of a second it answers the simple route anyway. Only a box dragged far outside any
-// drawing gets there; drawings span a few hundred cells at most.
-constexpr std::int64_t kFarRouteCells = 1000;
+// route without a search. On a canvas of free cells a search takes about 2 d^2 cells from its
+// queue before it reaches the end: from about 710 cells on that is beyond its budget, and after a
+// fifth of a second it answers the simple route anyway. Boxes in the way change that count by a
+// few per cent, hence the margin. Only a box dragged far outside any drawing gets here; drawings
+// span a few hundred cells at most.
+constexpr std::int64_t kFarRouteCells = 800;
 
 // The kind word of a label or pin id and its pin index: the second "#"-piece read as a decimal
 // number, 0 when it is not one. None for an id of fewer than two pieces.
@@ -124,6 +125,22 @@ std::optional<AreaInfo> pinArea(const ladder_display::FBBox& box, const PinRef& 
   return a ? std::optional(AreaInfo{a->X - shift, a->Y, 20, 20, 1}) : std::nullopt;
 }
 
+// Where a label or pin of owner with the id goes, areaOf placing it at an FBD box; none when
+// it stays where it is (no owner, or an id that names nothing the box has).
+template <class AreaOf>
+std::optional<AreaInfo> placeFor(const GraphicNodePtr& owner, std::string_view id, bool routed,
+                                 AreaOf areaOf) {
+  if (!owner) {
+    return std::nullopt;
+  }
+  if (!owner->IsFBD()) {
+    return besideOwner(owner);
+  }
+  const ladder_display::FBBox* box = boxOf(owner);
+  std::optional<PinRef> ref = pinRefOf(id);
+  return box && ref ? areaOf(*box, *ref, routed) : std::nullopt;
+}
+
 // The cells of a wire's route, end cell first.
 std::vector<graph::GridIndex> routeCells(const graph::GridMap& map, const graph::GridIndex& start,
                                          const graph::GridIndex& end) {
@@ -181,38 +198,19 @@ graph::ComponentIndex boxComponent(const GraphicNodePtr& node) {
 
 void FBDiagram::placeLabelsAndPins(bool routed) {
   for (const TxtNodePtr& label : V2.TxtList) {
-    GraphicNodePtr owner = label->GetParent();
-    if (!owner) {
-      continue;
-    }
-    const ladder_display::FBBox* box = boxOf(owner);
-    if (!owner->IsFBD()) {
-      label->Item.Pos = besideOwner(owner);
-      continue;
-    }
-    std::optional<PinRef> ref = pinRefOf(label->Item.TextId);
-    std::optional<AreaInfo> at = box && ref ? labelArea(*box, *ref, routed) : std::nullopt;
-    if (at) {
+    if (auto at = placeFor(label->GetParent(), label->Item.TextId, routed, labelArea)) {
       label->Item.Pos = *at;
     }
   }
   for (const ConnectNodePtr& pin : V2.ConnectPointList) {
     GraphicNodePtr owner = pin->GetParent();
-    if (!owner) {
-      continue;
-    }
-    const ladder_display::FBBox* box = boxOf(owner);
-    if (!owner->IsFBD()) {
-      pin->Item.Pos = besideOwner(owner);
-      continue;
-    }
-    std::optional<PinRef> ref = pinRefOf(pin->Item.ConnectId);
-    std::optional<AreaInfo> at = box && ref ? pinArea(*box, *ref, routed) : std::nullopt;
+    std::optional<AreaInfo> at = placeFor(owner, pin->Item.ConnectId, routed, pinArea);
     if (!at) {
       continue;
     }
     pin->Item.Pos = *at;
-    if (routed && ref->kind == "Function_Ret") {
+    const ladder_display::FBBox* box = boxOf(owner);
+    if (routed && box && pin->Item.ConnectId.starts_with("Function_Ret#")) {
       const AreaInfo& r = box->RetPos;
       platform::Println(kRetPosLine, r.X, r.Y, r.W, r.H, r.Scale);
     }

@@ -37,6 +37,14 @@ shape::AreaInfo originOf(const node_build::GraphicNode& node) {
   return a;
 }
 
+// What a click can bring into the selection: a box, a label, a pin or a wire.
+bool isSelectable(const event::EventPtr& item) {
+  return std::dynamic_pointer_cast<node_build::GraphicNode>(item) ||
+         std::dynamic_pointer_cast<node_build::TxtNode>(item) ||
+         std::dynamic_pointer_cast<node_build::ConnectNode>(item) ||
+         std::dynamic_pointer_cast<node_build::EdgeInfo>(item);
+}
+
 template <class T> std::shared_ptr<T> entryAs(const node_build::Cursor& entry) {
   return std::dynamic_pointer_cast<T>(entry.Get());
 }
@@ -78,6 +86,9 @@ bool FBDiagram::Update(const std::string& /*topic*/, const std::string& name,
       ActDragEnd(*drag);
     }
   } else if (name == kMoveCursor) {
+    if (!isSelectable(payload)) {
+      return true;
+    }
     if (state == kEditMode) {
       ActMoveCursor_EditMode(payload);
     } else if (state == kConnectWait) {
@@ -318,8 +329,13 @@ void FBDiagram::ActMoveCursor_EditMode(const event::EventPtr& item) {
   redraw();
 }
 
-void FBDiagram::ActMoveCursor_ConnectWait(const event::EventPtr& item) {
+// A pin leads to ConnectReady; in ConnectReady the earliest pin gives way to it first, so that
+// at most two pins stay selected.
+void FBDiagram::selectWhileConnecting(const event::EventPtr& item, bool ready) {
   if (auto pin = std::dynamic_pointer_cast<node_build::ConnectNode>(item)) {
+    if (ready) {
+      node_build::DeleteFirstConnectNode(V2.Cursor);
+    }
     select(pin);
     V2.State = kConnectReady;
   } else {
@@ -329,16 +345,12 @@ void FBDiagram::ActMoveCursor_ConnectWait(const event::EventPtr& item) {
   redraw();
 }
 
+void FBDiagram::ActMoveCursor_ConnectWait(const event::EventPtr& item) {
+  selectWhileConnecting(item, false);
+}
+
 void FBDiagram::ActMoveCursor_ConnectReady(const event::EventPtr& item) {
-  if (auto pin = std::dynamic_pointer_cast<node_build::ConnectNode>(item)) {
-    node_build::DeleteFirstConnectNode(V2.Cursor);
-    select(pin);
-    V2.State = kConnectReady;
-  } else {
-    select(std::dynamic_pointer_cast<node_build::Editable>(item));
-  }
-  Layout();
-  redraw();
+  selectWhileConnecting(item, true);
 }
 
 void FBDiagram::ActLine() {

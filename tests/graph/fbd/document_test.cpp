@@ -127,27 +127,13 @@ TEST_F(Document, APaletteIdWithoutALibraryItemInsertsNothing) {
   EXPECT_EQ(refused.GetError().Message(), fbd::kNoSuchBlock);
 }
 
-// Two AND2 boxes side by side: A at (180, 90) and B at (480, 90).
-class Wired : public FBDSession {
-public:
-  void SetUp() override {
-    FBDSession::SetUp();
-    win->dragIn(lib.id("AND2"), 200, 110);
-    win->dragIn(lib.id("AND2"), 500, 110);
-  }
-  // Clicks two pins and joins them.
-  void wire(shape::Point from, shape::Point to) {
-    win->click(from.X, from.Y);
-    win->click(to.X, to.Y);
-    win->send("line");
-  }
-};
+using Wired = TwoBoxes;
 
 TEST_F(Wired, AWireIsNamedAfterItsPinsAndTakesItsInputPin) {
   ASSERT_EQ(win->places(), "180,90 480,90");
   EXPECT_EQ(win->pins(), "FB_IN#0#2 FB_IN#1#3 FB_OUT#0#4 FB_IN#0#7 FB_IN#1#8 FB_OUT#0#9");
   // A's output, then B's first input.
-  wire({330, 120}, {480, 120});
+  win->connect(330, 120, 480, 120);
   EXPECT_EQ(win->wires(), "FB_OUT#0#4__FB_IN#0#7");
   EXPECT_EQ(win->pins(), "FB_IN#0#2 FB_IN#1#3 FB_OUT#0#4 FB_IN#0#7* FB_IN#1#8 FB_OUT#0#9");
   EXPECT_EQ(win->selection(), "");
@@ -158,9 +144,9 @@ TEST_F(Wired, AWireIsNamedAfterItsPinsAndTakesItsInputPin) {
 }
 
 TEST_F(Wired, RemovingABoxRemovesItsWiresAndFreesThePinsTheyEndedOn) {
-  wire({330, 120}, {480, 120});
-  wire({630, 120}, {180, 150});
-  wire({330, 120}, {480, 150});
+  win->connect(330, 120, 480, 120);
+  win->connect(630, 120, 180, 150);
+  win->connect(330, 120, 480, 150);
   ASSERT_EQ(win->wires(), "FB_OUT#0#4__FB_IN#0#7 FB_OUT#0#9__FB_IN#1#3 FB_OUT#0#4__FB_IN#1#8");
   std::size_t segments = 0;
   for (const auto& w : win->doc->V2.EdgeList) {
@@ -201,7 +187,7 @@ TEST_F(Wired, EditingALabelCarriesItsTextIntoThePin) {
 }
 
 TEST_F(Wired, DrawsBoxesThenLabelsPinsWiresAndSelectionMarks) {
-  wire({330, 120}, {480, 120});
+  win->connect(330, 120, 480, 120);
   win->click(250, 150);
   win->click(330, 120);
   ASSERT_EQ(win->selection(), "box FB_NAME#0#0 pin FB_OUT#0#4");
@@ -219,7 +205,7 @@ TEST_F(Wired, DrawsBoxesThenLabelsPinsWiresAndSelectionMarks) {
 }
 
 TEST_F(Wired, GoldenDisplayListOfTwoWiredBoxes) {
-  wire({330, 120}, {480, 120});
+  win->connect(330, 120, 480, 120);
   Lists shown = win->point("resize", 1200, 800);
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0], golden("two_wired_boxes.json"));

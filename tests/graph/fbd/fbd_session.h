@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,10 +36,8 @@ using Lists = std::vector<std::string>;
 
 // A golden display list checked in beside the tests; its line breaks are not part of it.
 inline std::string golden(const std::string& name) {
-  std::ifstream in(std::string(PLC_SOURCE_DIR) + "/tests/graph/fbd/golden/" + name);
-  std::ostringstream text;
-  text << in.rdbuf();
-  std::string s = text.str();
+  std::string s =
+      testsupport::readFile(std::string(PLC_SOURCE_DIR) + "/tests/graph/fbd/golden/" + name);
   std::erase(s, '\n');
   return s;
 }
@@ -118,6 +114,12 @@ public:
   }
   Lists drag(const std::string& name, const std::string& id, double x, double y) {
     return send(name, shape::MakePayload(shape::DragInfo{id, shape::Point{x, y}}));
+  }
+  // Clicks two pins and joins them with "line".
+  Lists connect(double fromX, double fromY, double toX, double toY) {
+    click(fromX, fromY);
+    click(toX, toY);
+    return send("line");
   }
   // A palette drag: one step over the canvas, then the drop.
   Lists dragIn(const std::string& id, double x, double y) {
@@ -230,6 +232,16 @@ public:
 
   Library lib;
   std::unique_ptr<Window> win;
+};
+
+// Two AND2 boxes side by side: A at (180, 90) and B at (480, 90).
+class TwoBoxes : public FBDSession {
+public:
+  void SetUp() override {
+    FBDSession::SetUp();
+    win->dragIn(lib.id("AND2"), 200, 110);
+    win->dragIn(lib.id("AND2"), 500, 110);
+  }
 };
 
 } // namespace fbdtest

@@ -85,9 +85,7 @@ public:
     win->dragIn(lib.id("AND2"), 800, 110);
     win->dragIn(lib.id("AND2"), 500, 110);
     ASSERT_EQ(win->places(), "180,90 780,90 480,90");
-    win->click(330, 120);
-    win->click(780, 120);
-    win->send("line");
+    win->connect(330, 120, 780, 120);
     ASSERT_EQ(win->wires(), "FB_OUT#0#4__FB_IN#0#7");
   }
   std::vector<graph::GridIndex> cellsOf(const node_build::EdgeInfo& wire) {
@@ -164,12 +162,8 @@ TEST_F(Routing, WhileABoxMovesWiresAreDrawnEmptyAndTheNextLayoutRoutesThemAgain)
 
 TEST_F(Routing, ABoxInMotionStopsTheRoutingOfItsWireAndEveryLaterOne) {
   // A second wire, from B's output to A's second input, and a third between A and C.
-  win->click(930, 120);
-  win->click(180, 150);
-  win->send("line");
-  win->click(330, 120);
-  win->click(480, 150);
-  win->send("line");
+  win->connect(930, 120, 180, 150);
+  win->connect(330, 120, 480, 150);
   ASSERT_EQ(win->doc->V2.EdgeList.size(), 3u);
   for (const auto& w : win->doc->V2.EdgeList) {
     ASSERT_FALSE(w->Path.empty());

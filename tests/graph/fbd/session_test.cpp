@@ -113,8 +113,7 @@ TEST_F(Scripted, ThroughEveryState) {
        kTwoBoxes + " Line"},
       {"a click on the wire selects it", click(500, 181), "EditMode", 1, "300,150 540,120",
        "wire FB_OUT#0#4__FB_IN#1#8", "", kTwoBoxes + " Line EdgeCursor"},
-      {"delete removes it", cmd("delete"), "EditMode", 1, "300,150 540,120", "", "",
-       kTwoBoxes},
+      {"delete removes it", cmd("delete"), "EditMode", 1, "300,150 540,120", "", "", kTwoBoxes},
       {"a label clicked joins the selection", click(250, 171), "EditMode", 1, "300,150 540,120",
        "label FB_IN#0#2"},
       {"escape in EditMode empties it", cmd("esc"), "EditMode", 1, "300,150 540,120"},
@@ -238,9 +237,7 @@ TEST_F(States, ClicksOnASharedSegmentStepThroughItsWires) {
   win->dragIn(lib.id("AND2"), 500, 110);
   win->dragIn(lib.id("AND2"), 500, 260);
   for (shape::Point to : {shape::Point{480, 120}, shape::Point{480, 150}, shape::Point{480, 270}}) {
-    win->click(330, 120);
-    win->click(to.X, to.Y);
-    win->send("line");
+    win->connect(330, 120, to.X, to.Y);
   }
   ASSERT_EQ(win->doc->V2.EdgeList.size(), 3u);
   for (const auto& wire : win->doc->V2.EdgeList) {
@@ -268,24 +265,15 @@ TEST_F(States, ClicksOnASharedSegmentStepThroughItsWires) {
   }
 }
 
-TEST_F(States, AClickOnTheSegmentOfASelectedWireDeselectsIt) {
-  win->dragIn(lib.id("AND2"), 200, 110);
-  win->dragIn(lib.id("AND2"), 500, 110);
-  win->click(330, 120);
-  win->click(480, 120);
-  win->send("line");
+using WireSelection = TwoBoxes;
+
+TEST_F(WireSelection, AClickOnASelectedWireDeselectsItAndDeleteTakesItWithItsBox) {
+  win->connect(330, 120, 480, 120);
   win->click(400, 121);
   EXPECT_EQ(win->selection(), "wire FB_OUT#0#4__FB_IN#0#7");
   win->click(400, 121);
   EXPECT_EQ(win->selection(), "");
-}
-
-TEST_F(States, DeletingABoxAndItsSelectedWireRemovesBoth) {
-  win->dragIn(lib.id("AND2"), 200, 110);
-  win->dragIn(lib.id("AND2"), 500, 110);
-  win->click(330, 120);
-  win->click(480, 120);
-  win->send("line");
+  // A box and its own selected wire: the wire goes with the box, and its entry finds nothing.
   win->click(550, 150);
   win->click(400, 121);
   ASSERT_EQ(win->selection(), "box FB_NAME#0#5 wire FB_OUT#0#4__FB_IN#0#7");
@@ -385,9 +373,7 @@ TEST_F(States, HugeAndNonFiniteCoordinatesNeverStallTheDocument) {
   // Both boxes wired both ways, so that every far box has routes to make.
   for (auto [from, to] : {std::pair{shape::Point{330, 120}, shape::Point{480, 120}},
                           std::pair{shape::Point{630, 120}, shape::Point{180, 150}}}) {
-    win->click(from.X, from.Y);
-    win->click(to.X, to.Y);
-    win->send("line");
+    win->connect(from.X, from.Y, to.X, to.Y);
   }
   ASSERT_EQ(win->doc->V2.EdgeList.size(), 2u);
   using Clock = std::chrono::steady_clock;
