@@ -118,30 +118,29 @@ struct Outcome {
   bool timedOut = false;
 };
 
-// One asynchronous operation under way on a connection's strand. The flags and the count are only
-// touched on the strand.
+using Clock = std::chrono::steady_clock;
+
+// One asynchronous operation under way on a connection's strand. The flags are only touched on
+// the strand.
 struct StrandOp {
   Completion done;
   bool finished = false;
   bool timedOut = false;
-  std::uint64_t seen = 0;
 };
 
-// Closes the socket when limit passes before the operation ends. With progress (a count that
-// grows while the operation moves on), the limit runs from the last time it grew.
+// Closes the socket when the operation has not ended by expiry. With progress (the time the
+// operation last moved on), the limit runs from that time instead.
 void armDeadline(const std::shared_ptr<StrandOp>& op, net::steady_timer* timer, tcp::socket* lowest,
-                 std::chrono::steady_clock::duration limit, const std::uint64_t* progress) {
-  if (progress != nullptr) {
-    op->seen = *progress;
-  }
-  timer->expires_after(limit);
+                 Clock::time_point expiry, Clock::duration limit,
+                 const Clock::time_point* progress) {
+  timer->expires_at(expiry);
   timer->async_wait([op, timer, lowest, limit, progress](const beast::error_code& ec) {
     // A cancelled wait may arrive after the operation's owner is gone: touch nothing then.
     if (ec || op->finished) {
       return;
     }
-    if (progress != nullptr && *progress != op->seen) {
-      armDeadline(op, timer, lowest, limit, progress);
+    if (progress != nullptr && *progress + limit > Clock::now()) {
+      armDeadline(op, timer, lowest, *progress + limit, limit, progress);
       return;
     }
     op->timedOut = true;
@@ -156,8 +155,8 @@ void armDeadline(const std::shared_ptr<StrandOp>& op, net::steady_timer* timer, 
 // completion handler to pass on.
 template <class Start>
 Outcome runOnStrand(const net::any_io_executor& strand, tcp::socket& lowest,
-                    net::steady_timer* timer, std::chrono::steady_clock::duration limit,
-                    Start&& start, const std::uint64_t* progress = nullptr) {
+                    net::steady_timer* timer, Clock::duration limit, Start&& start,
+                    const Clock::time_point* progress = nullptr) {
   auto op = std::make_shared<StrandOp>();
   net::dispatch(strand, [&start, &lowest, timer, limit, progress, op] {
     start([op, timer](const beast::error_code& ec, std::size_t) {
@@ -168,7 +167,7 @@ Outcome runOnStrand(const net::any_io_executor& strand, tcp::socket& lowest,
       op->done.Finish(ec);
     });
     if (timer != nullptr) {
-      armDeadline(op, timer, &lowest, limit, progress);
+      armDeadline(op, timer, &lowest, Clock::now() + limit, limit, progress);
     }
   });
   Outcome outcome;
@@ -199,8 +198,9 @@ std::string quoted(std::string_view text) {
 
 // The socket under an upgraded connection. The HTTP reader may have read past the upgrade
 // request (a page can send its first frame in the same packet); those bytes are read first,
-// then the socket itself. It also counts the writes begun on it: the WebSocket stream begins
-// each only when the one before has gone out, so a growing count is a write making progress.
+// then the socket itself. It also notes when a write was last begun on it: the WebSocket
+// stream begins each only when the one before has gone out, so that is when a message being
+// written last made progress.
 class ReadAheadSocket {
 public:
   using executor_type = tcp::socket::executor_type;
@@ -251,12 +251,12 @@ public:
   }
   template <class Buffers, class Token>
   auto async_write_some(const Buffers& buffers, Token&& token) {
-    ++writesBegun_;
+    lastWriteBegun_ = Clock::now();
     return socket_.async_write_some(buffers, std::forward<Token>(token));
   }
 
   // Read and changed on the connection's strand only.
-  const std::uint64_t& WritesBegun() const { return writesBegun_; }
+  const Clock::time_point& LastWriteBegun() const { return lastWriteBegun_; }
 
 private:
   template <class Buffers> std::size_t take(const Buffers& buffers) {
@@ -267,7 +267,7 @@ private:
 
   tcp::socket socket_;
   std::string ahead_;
-  std::uint64_t writesBegun_ = 0;
+  Clock::time_point lastWriteBegun_;
 };
 
 // The WebSocket stream ends its connection through this (found by argument lookup).
@@ -393,7 +393,7 @@ public:
           ws_.binary(true);
           WriteChain<decltype(done)>{&ws_, messages, &written, std::move(done)}.Next();
         },
-        &ws_.next_layer().WritesBegun());
+        &ws_.next_layer().LastWriteBegun());
     if (outcome.timedOut) {
       closed_ = true;
       err = Error("write deadline exceeded: the peer does not read");

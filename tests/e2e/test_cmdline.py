@@ -1,6 +1,7 @@
 """Options: help, the parser's errors, the accepted forms, and what start-up does with them."""
 
 import re
+import socket
 import subprocess
 
 import pytest
@@ -137,6 +138,14 @@ def test_non_loopback_bind_starts_with_one_warning(make_service):
     assert len(startup_failure_lines("\n".join(svc.stderr.lines()))) == 1
 
 
+def localhost_resolves():
+    try:
+        return bool(socket.getaddrinfo("localhost", None, socket.AF_INET))
+    except OSError:
+        return False
+
+
+@pytest.mark.skipif(not localhost_resolves(), reason='"localhost" does not resolve here')
 def test_loopback_bind_by_name_starts_without_warning(make_service):
     svc = make_service(args=["-bind", "localhost"])
     assert svc.http("GET", "/").status == 200

@@ -1,5 +1,6 @@
 """The firmware flasher over "/downloader" against the simulated boot loader."""
 
+import os
 import re
 import struct
 import time
@@ -81,3 +82,24 @@ def test_other_requests_and_refusals(device_service, plc, tmp_path):
                     if "Flash" in l or "port0" in l] == []
             assert mon.recv() == b"lgdr"  # the relay goes on
             mon.send("lgeq")
+
+
+def test_only_a_regular_file_is_opened_and_the_port_stays_free(device_service, plc, tmp_path):
+    pipe = tmp_path / "pipe"
+    os.mkfifo(pipe)
+    folder = tmp_path / "folder"
+    folder.mkdir()
+    loop = tmp_path / "loop"
+    os.symlink(loop, loop)
+    with device_service.ws("/downloader") as ws:
+        # A pipe that no one writes, a folder, a device and a link to itself: each refused at
+        # once, without the port ever being claimed.
+        for path in [pipe, folder, "/dev/zero", loop]:
+            start = time.monotonic()
+            ws.send("dllq" + str(path))
+            assert ws.recv(timeout=5) == b"dllrng"
+            assert time.monotonic() - start < 2, path
+    assert plc.packets == []
+    with device_service.ws("/monitor") as mon:
+        mon.send("strq" + str(tmp_path / "watch.yaml"))
+        assert mon.recv() == b"strr"

@@ -105,11 +105,15 @@ def test_short_and_unknown_requests(service):
 
 
 def test_replies_go_to_every_open_palette_when_one_closes(service):
-    with service.ws("/fblist") as first, service.ws("/fblist") as second:
+    # A page's own request is handled after its channels are registered: once each page has had
+    # an answer, it hears every reply.
+    with service.ws("/fblist") as first:
         first.send("docq/x")
         assert reply(first, b"docr") == b"(); "
-        assert reply(second, b"docr") == b"(); "
-        second.close()
+        with service.ws("/fblist") as second:
+            second.send("docq/y")
+            assert reply(second, b"docr") == b"(); "
+            assert reply(first, b"docr") == b"(); "
         service.stdout.wait_for("Error: ReadMessage failed fblist:")
         # Only the closed page's channels went: the open one still gets every reply.
         first.send("fblq")

@@ -5,6 +5,7 @@ import pytest
 import websockets.exceptions
 
 from plc_service import ALLOWED_ORIGIN
+from raw_ws import CLOSE, RawClient, close_frame, frame
 
 WINDOW = "/ladder-diagram/0&pump.graph&new"
 
@@ -115,3 +116,29 @@ def test_an_oversized_message_ends_only_its_connection(service):
         other.ping()
     with service.ws("/ws") as again:
         again.ping()
+
+
+# path, the first message, and what the endpoint answers to it (None: the endpoint answers no
+# request yet, so the first frame is a close, which it answers with its own).
+FIRST_FRAMES = [
+    ("/ws", 'evtq/ld/"{doc}"', b'window/"/ladder-diagram/0&{doc}&old"'),
+    (WINDOW, None, None),
+    ("/fblist", "fblq/", b"fblr"),
+    ("/local-service", None, None),
+    ("/monitor", "what", b"starng"),
+    ("/downloader", "dllx", b"starng"),
+]
+
+
+@pytest.mark.parametrize("path, first, answer", FIRST_FRAMES, ids=IDS)
+def test_a_first_frame_sent_with_the_upgrade_is_read(service, tmp_path, path, first, answer):
+    doc = tmp_path / "pump.graph"
+    doc.write_bytes(b"x")
+    sent = close_frame() if first is None else frame(first.format(doc=doc))
+    with RawClient(service, path, first=sent) as client:
+        assert client.read_response() == "HTTP/1.1 101 Switching Protocols"
+        opcode, data = client.read_message()
+        if answer is None:
+            assert (opcode, data[:2]) == (CLOSE, b"\x03\xe8")
+        else:
+            assert data.startswith(answer.replace(b"{doc}", str(doc).encode()))

@@ -49,19 +49,23 @@ def test_malformed_and_other_requests(service, tmp_path):
 def test_names_reach_every_open_page_when_one_closes(service, tmp_path):
     doc = tmp_path / "a.graph"
     doc.write_bytes(b"x")
-    with service.ws("/ws") as first, service.ws("/ws") as second:
+    # A page's own request is handled after its channel is registered: once each page has had
+    # an answer, it hears every name.
+    with service.ws("/ws") as first:
         first.send(evtq(doc))
         assert first.recv() == name(0, doc, "old")
-        assert second.recv() == name(0, doc, "old")
-        second.close()
+        with service.ws("/ws") as second:
+            second.send(evtq(doc))
+            assert second.recv() == name(1, doc, "old")
+            assert first.recv() == name(1, doc, "old")
         service.stdout.wait_for("Error: ReadMessage failed chan:")
         # Only the closed page's channel went: the open one still hears every name.
         first.send(evtq(doc))
-        assert first.recv() == name(1, doc, "old")
+        assert first.recv() == name(2, doc, "old")
         with service.ws("/ws") as third:
             third.send(evtq(doc))
-            assert third.recv() == name(2, doc, "old")
-            assert first.recv() == name(2, doc, "old")
+            assert third.recv() == name(3, doc, "old")
+            assert first.recv() == name(3, doc, "old")
 
 
 def test_a_reloaded_page_keeps_working_after_the_old_one_closes(service, tmp_path):

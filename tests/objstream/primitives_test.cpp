@@ -7,6 +7,7 @@
 #include <set>
 
 #include "fixture_types.h"
+#include "testutil/fixtures.h"
 
 namespace {
 
@@ -179,7 +180,7 @@ TEST_P(PrimitiveWrittenBack, ReadsTheSame) {
 }
 
 std::string caseName(const testing::TestParamInfo<std::string>& info) {
-  return info.param;
+  return testutil::TestNameOf(info.param, info.index);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, Primitive, testing::ValuesIn(fixtureNames()), caseName);

@@ -1,6 +1,9 @@
 #include "platform/websocket.h"
+#include "platform/websocket_writer.h"
 
 #include <gtest/gtest.h>
+
+#include <netdb.h>
 
 #include <atomic>
 #include <chrono>
@@ -18,7 +21,6 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
-
 
 namespace {
 
@@ -274,7 +276,16 @@ TEST(HttpServer, ListenReportsTheAddressAndTheFailure) {
   platform::HttpServer c(any);
   ASSERT_FALSE(c.Listen());
   EXPECT_FALSE(c.IsLoopback());
+}
 
+TEST(HttpServer, ListensOnALoopbackAddressByName) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo("localhost", nullptr, &hints, &found) != 0) {
+    GTEST_SKIP() << "\"localhost\" does not resolve here";
+  }
+  ::freeaddrinfo(found);
   platform::ServerOptions named;
   named.bind = "localhost";
   named.port = 0;
@@ -480,6 +491,216 @@ TEST(WsConnection, CloseFromAnotherThreadEndsABlockedRead) {
   EXPECT_EQ(ws.reason().code, websocket::close_code::normal);
   auto result = ended.get_future();
   EXPECT_EQ(waitFor(result), "read failed / use of closed WebSocket connection");
+}
+
+// A page that reads, however slowly, keeps its connection: the deadline counts from the last
+// progress, not from the start of the message.
+TEST(WsConnection, APageThatReadsSlowlyIsNotCutOff) {
+  constexpr std::size_t kSize = 16 * 1024 * 1024;
+  std::promise<std::string> ended;
+  TestServer server(1s);
+  server.Handle("/ws", [&](platform::HttpRequest& r) {
+    auto conn = *r.Upgrade();
+    auto start = std::chrono::steady_clock::now();
+    platform::Error err = conn->WriteBinary(std::string(kSize, 'z'));
+    bool slow = std::chrono::steady_clock::now() - start > 1s;
+    ended.set_value(err ? err.Message() : slow ? "written slowly" : "written at once");
+    conn->Close();
+  });
+  server.Start();
+  net::io_context ioc;
+  Client ws(ioc);
+  ws.read_message_max(kSize + 1);
+  ASSERT_FALSE(openClient(ws, server.Port(), "/ws", kOrigin));
+  beast::flat_buffer got;
+  std::size_t read = 0;
+  while (!ws.is_message_done() || read == 0) {
+    read += ws.read_some(got, 64 * 1024);
+    got.consume(got.size());
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_EQ(read, kSize);
+  auto result = ended.get_future();
+  EXPECT_EQ(waitFor(result), "written slowly");
+}
+
+// Replies of two threads on one connection: each message stays beside its end marker, and each
+// thread's replies keep their order.
+TEST(WsWriter, RepliesOfTwoThreadsKeepEachMessageBesideItsMarker) {
+  constexpr int kEach = 300;
+  std::promise<std::string> ended;
+  TestServer server;
+  server.Handle("/ws", [&](platform::HttpRequest& r) {
+    auto conn = *r.Upgrade();
+    auto writer = platform::WsWriter::Start(conn);
+    std::vector<std::thread> senders;
+    for (int t = 0; t < 2; ++t) {
+      senders.emplace_back([&, t] {
+        for (int n = 0; n < kEach; ++n) {
+          std::string reply = "dspr" + std::to_string(t) + ":" + std::to_string(n) + ":";
+          reply.resize(static_cast<std::size_t>(100 + 97 * n % 3000), '.');
+          EXPECT_FALSE(writer->SendWithEnd(std::move(reply), "eofr"));
+        }
+      });
+    }
+    for (auto& s : senders) {
+      s.join();
+    }
+    auto done = conn->ReadMessage();
+    writer->Finish();
+    ended.set_value(done ? *done : done.GetError().Message());
+  });
+  server.Start();
+  net::io_context ioc;
+  Client ws(ioc);
+  ASSERT_FALSE(openClient(ws, server.Port(), "/ws", kOrigin));
+  int next[2] = {0, 0};
+  for (int i = 0; i < 2 * kEach; ++i) {
+    beast::flat_buffer got;
+    ws.read(got);
+    std::string reply = beast::buffers_to_string(got.data());
+    ASSERT_EQ(reply.substr(0, 4), "dspr") << "message " << 2 * i;
+    int t = reply[4] - '0';
+    ASSERT_TRUE(t == 0 || t == 1) << reply.substr(0, 20);
+    EXPECT_EQ(reply.substr(0, reply.find(':', 6) + 1),
+              "dspr" + std::to_string(t) + ":" + std::to_string(next[t]++) + ":");
+    got.consume(got.size());
+    ws.read(got);
+    ASSERT_EQ(beast::buffers_to_string(got.data()), "eofr") << "message " << 2 * i + 1;
+  }
+  ws.write(net::buffer(std::string("done")));
+  auto result = ended.get_future();
+  EXPECT_EQ(waitFor(result), "done");
+  beast::flat_buffer rest;
+  beast::error_code ec;
+  ws.read(rest, ec);
+  EXPECT_EQ(ec, websocket::error::closed);
+}
+
+// A page that stops reading: the senders go on at once; after the deadline the reply that
+// failed is reported, and the connection takes nothing more.
+TEST(WsWriter, APageThatStopsReadingHoldsUpNoSender) {
+  struct Failure {
+    platform::WritePart part;
+    std::string error;
+  };
+  std::promise<std::vector<Failure>> failed;
+  std::shared_future<std::vector<Failure>> reported = failed.get_future().share();
+  std::promise<std::string> ended;
+  TestServer server(300ms);
+  server.Handle("/ws", [&](platform::HttpRequest& r) {
+    auto conn = *r.Upgrade();
+    auto writer = platform::WsWriter::Start(conn);
+    std::vector<Failure> failures;
+    std::mutex lock;
+    writer->OnFailure([&](platform::WritePart part, const platform::Error& err) {
+      std::lock_guard<std::mutex> hold(lock);
+      failures.push_back({part, err.Message()});
+      if (part == platform::WritePart::EndMarker) {
+        failed.set_value(failures);
+      }
+    });
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 40; ++i) {
+      EXPECT_FALSE(writer->SendWithEnd(std::string(256 * 1024, 'x'), "eofr"));
+    }
+    bool prompt = std::chrono::steady_clock::now() - start < 250ms;
+    bool inTime = reported.wait_for(kWait) == std::future_status::ready;
+    platform::Error after = writer->Send("late");
+    ended.set_value(std::string(prompt ? "sent at once" : "senders waited") +
+                    (inTime ? ", failed" : ", never failed") +
+                    (after ? ", then refused: " + after.Message() : ", then accepted"));
+    writer->Finish();
+  });
+  server.Start();
+  net::io_context ioc;
+  Client ws(ioc);
+  ASSERT_FALSE(openClient(ws, server.Port(), "/ws", kOrigin, 4096));
+  auto result = ended.get_future();
+  EXPECT_EQ(waitFor(result),
+            "sent at once, failed, then refused: use of closed WebSocket connection");
+  auto failures = reported.get();
+  ASSERT_FALSE(failures.empty());
+  EXPECT_EQ(failures[0].error, "write deadline exceeded: the peer does not read");
+  // A reply whose message failed has its marker tried and reported too.
+  if (failures[0].part == platform::WritePart::Message) {
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_EQ(failures[1].error, "use of closed WebSocket connection");
+  }
+  EXPECT_EQ(failures.back().part, platform::WritePart::EndMarker);
+}
+
+// A connection whose every write waits until it is dropped: a page that has stopped reading,
+// before any deadline.
+class StalledConnection final : public platform::WsConnection {
+public:
+  platform::Result<std::string> ReadMessage() override { return platform::Error("unused"); }
+  platform::Error WriteBinary(std::string_view) override {
+    std::unique_lock<std::mutex> hold(lock_);
+    ++writes_;
+    changed_.notify_all();
+    changed_.wait(hold, [this] { return dropped_; });
+    return platform::Error("dropped");
+  }
+  void Close() override { Abort(); }
+  void Abort() override {
+    std::lock_guard<std::mutex> hold(lock_);
+    dropped_ = true;
+    changed_.notify_all();
+  }
+  bool waitWriting() {
+    std::unique_lock<std::mutex> hold(lock_);
+    return changed_.wait_for(hold, kWait, [this] { return writes_ > 0; });
+  }
+  bool dropped() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return dropped_;
+  }
+
+private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  int writes_ = 0;
+  bool dropped_ = false;
+};
+
+// The bounds count messages (a reply with its marker is two) and bytes, the one being written
+// included; the send that would pass one fails on the sender's thread and drops the connection.
+TEST(WsWriter, AQueuePastItsBoundsGivesTheConnectionUp) {
+  struct Case {
+    platform::WriterLimits limits;
+    std::vector<std::string> fit;
+    std::string over;
+    std::vector<platform::WritePart> reported;
+  };
+  using P = platform::WritePart;
+  const Case cases[] = {
+      {{1000, 4}, {"a", "b", "c"}, "dd", {P::Message, P::EndMarker}},
+      {{10, 100}, {"12345", "6789"}, "ab", {P::Message}},
+  };
+  for (const Case& c : cases) {
+    auto conn = std::make_shared<StalledConnection>();
+    auto writer = platform::WsWriter::Start(conn, c.limits);
+    std::vector<P> reported;
+    std::thread::id on;
+    writer->OnFailure([&](P part, const platform::Error&) {
+      reported.push_back(part);
+      on = std::this_thread::get_id();
+    });
+    ASSERT_FALSE(writer->Send(c.fit[0]));
+    ASSERT_TRUE(conn->waitWriting());
+    for (std::size_t i = 1; i < c.fit.size(); ++i) {
+      EXPECT_FALSE(writer->Send(c.fit[i])) << c.fit[i];
+    }
+    bool pair = c.reported.size() == 2;
+    platform::Error err = pair ? writer->SendWithEnd(c.over, "e") : writer->Send(c.over);
+    EXPECT_EQ(err.Message(), "the page has fallen too far behind: its outgoing queue is full");
+    EXPECT_EQ(reported, c.reported);
+    EXPECT_EQ(on, std::this_thread::get_id());
+    EXPECT_TRUE(conn->dropped());
+    EXPECT_TRUE(writer->Send("x").Failed());
+    EXPECT_EQ(reported.size(), c.reported.size()) << "one failure is reported once";
+  }
 }
 
 } // namespace

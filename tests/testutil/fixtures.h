@@ -21,6 +21,24 @@ inline std::string FixturePath(std::string_view name) {
   return std::string(PLC_FIXTURES_DIR) + "/" + std::string(name);
 }
 
+// The test name of a case named after a fixture file. GoogleTest takes only letters, digits and
+// '_' and ends the whole program on anything else, so each other character becomes '_'; a name
+// that had to change gets its case index after it, so that "a-b" and "a.b" stay two tests.
+inline std::string TestNameOf(std::string_view fileName, std::size_t index) {
+  std::string name;
+  bool changed = fileName.empty();
+  for (char c : fileName) {
+    bool kept =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    name += kept ? c : '_';
+    changed = changed || !kept;
+  }
+  if (changed) {
+    name += "_" + std::to_string(index);
+  }
+  return name;
+}
+
 // Every line that is neither blank nor a '#' comment, split at tabs. A missing file gives no
 // lines; callers check that they read some, so a moved fixture fails loudly.
 inline std::vector<TsvLine> ReadTsv(std::string_view name) {
