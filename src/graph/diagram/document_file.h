@@ -23,8 +23,9 @@ inline constexpr const char* kKeptOriginalLine =
 // The suffix of the copy of a file that did not load whole.
 inline constexpr const char* kBackupSuffix = ".bak";
 
-// A document file larger than this is not read: no unit comes near it.
-inline constexpr std::size_t kMaxDocumentBytes = std::size_t(256) << 20;
+// A document file larger than this is not read: a unit of 1,000 rungs takes about 3 MiB, and
+// what a damaged file may make the reader allocate grows with its size.
+inline constexpr std::size_t kMaxDocumentBytes = std::size_t(64) << 20;
 
 // The two integers in front of the body.
 struct DocumentHeader {
