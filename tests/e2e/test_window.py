@@ -8,7 +8,7 @@ import shutil
 import pytest
 
 from palette_helpers import DEFS, local_file
-from window_helpers import (bare, data_reply, display, first_rect, groups, message, open_window,
+from window_helpers import (bare, data_reply, display, first_rect, groups, insert, open_window,
                             texts, window_path)
 
 NO_DOCUMENT = "Can not find ladder data in window"
@@ -66,9 +66,7 @@ def test_every_insert_is_acknowledged_then_drawn(service, tmp_path):
     ws, _ = open_window(service, tmp_path / "a.graph")
     with ws:
         for kind in LADDER_INSERTS:
-            ws.send(f"istq/{kind}")
-            bare(ws, b"istr")
-            display(ws)
+            insert(ws, kind)
         # The palette kind is acknowledged and goes no further; so is a kind no one knows.
         ws.send("istq/fb")
         bare(ws, b"istr")
@@ -82,12 +80,8 @@ def test_every_insert_is_acknowledged_then_drawn(service, tmp_path):
 def test_a_click_moves_the_cursor_mark(service, tmp_path):
     ws, _ = open_window(service, tmp_path / "a.graph")
     with ws:
-        ws.send("istq/ld")
-        bare(ws, b"istr")
-        display(ws)
-        ws.send("istq/ld")
-        bare(ws, b"istr")
-        before = display(ws)
+        insert(ws, "ld")
+        before = insert(ws, "ld")
         contacts = [first_rect(g) for g in groups(before, "LD")]
         cursor = first_rect(groups(before, "LDCursor")[0])
         other = next(p for p in contacts if abs(p["x"] - cursor["x"]) > 10)
@@ -97,44 +91,33 @@ def test_a_click_moves_the_cursor_mark(service, tmp_path):
         assert abs(moved["x"] - other["x"]) < 10 and moved != cursor
 
 
-# Labels as the page may type them; the display list shows them unchanged, with the characters
-# a page could take for markup escaped.
+# Labels as the page may type them, and what the display list shows; the characters a page could
+# take for markup are escaped. A request in a binary frame is read as text like any other.
 LABELS = [
-    ("start<1>&\"run\"", ["\\u003c", "\\u003e", "\\u0026", '\\"']),
-    ("tab\there\x01\x1f", ["\\t", "\\u0001", "\\u001f"]),
-    ("line\u2028para\u2029", ["\\u2028", "\\u2029"]),
-    ("Grüße 温度 ✓", []),
-    ("a/b//c", []),  # the value is the rest of the request
-    ("", []),
+    ("start<1>&\"run\"", None, ["\\u003c", "\\u003e", "\\u0026", '\\"']),
+    ("tab\there\x01\x1f", None, ["\\t", "\\u0001", "\\u001f"]),
+    ("line\u2028para\u2029", None, ["\\u2028", "\\u2029"]),
+    ("Grüße 温度 ✓", None, []),
+    ("a/b//c", None, []),  # the value is the rest of the request
+    ("", None, []),
+    (b"ok\xff\xc3(end", "ok\ufffd\ufffd(end", []),  # not UTF-8
 ]
 
 
-@pytest.mark.parametrize("value, escapes", LABELS)
-def test_label_edits_show_the_text_as_typed(service, tmp_path, value, escapes):
+@pytest.mark.parametrize("value, shown, escapes", LABELS)
+def test_label_edits_show_the_text_as_typed(service, tmp_path, value, shown, escapes):
     ws, _ = open_window(service, tmp_path / "a.graph")
     with ws:
-        ws.send("istq/ld")
-        bare(ws, b"istr")
-        display(ws)
-        ws.send(f"edtq/ld#0/{value}")
+        insert(ws, "ld")
+        if isinstance(value, bytes):
+            ws.send(b"edtq/ld#0/" + value)
+        else:
+            ws.send(f"edtq/ld#0/{value}")
         raw = data_reply(ws, b"dspr")
-        assert texts(json.loads(raw))["ld#0"] == value
+        assert texts(json.loads(raw.decode("utf-8")))["ld#0"] == (shown or value)
         for escape in escapes:
             assert escape.encode() in raw
         assert b"<" not in raw and b">" not in raw and b"&" not in raw
-
-
-def test_a_label_of_invalid_utf8_is_shown_with_replacement_characters(service, tmp_path):
-    ws, _ = open_window(service, tmp_path / "a.graph")
-    with ws:
-        ws.send("istq/ld")
-        bare(ws, b"istr")
-        display(ws)
-        # A binary frame is read as text like any request.
-        ws.send(b"edtq/ld#0/ok\xff\xc3(end")
-        raw = data_reply(ws, b"dspr")
-        shown = texts(json.loads(raw.decode("utf-8")))["ld#0"]
-        assert shown.startswith("ok\ufffd") and shown.endswith("(end") and "\ufffd" in shown[3:]
 
 
 def test_rung_positions_follow_the_cursor(service, tmp_path):
@@ -143,9 +126,7 @@ def test_rung_positions_follow_the_cursor(service, tmp_path):
         ws.send("gbpq")
         assert data_reply(ws, b"gbpr") == b"headtail"
         for _ in range(2):
-            ws.send("istq/block")
-            bare(ws, b"istr")
-            display(ws)
+            insert(ws, "block")
         ws.send("gbpq")
         assert data_reply(ws, b"gbpr") == b"tail"
         for want in [b"middle", b"head"]:
@@ -153,9 +134,7 @@ def test_rung_positions_follow_the_cursor(service, tmp_path):
             display(ws)
             ws.send("gbpq")
             assert data_reply(ws, b"gbpr") == want
-        ws.send("istq/ld")
-        bare(ws, b"istr")
-        display(ws)
+        insert(ws, "ld")
         # On an element rather than a rung.
         ws.send("gbpq")
         assert data_reply(ws, b"gbpr") == b"nil"
@@ -176,9 +155,7 @@ def test_unit_type_and_name_and_their_empty_texts(service, tmp_path):
             ws.send(request)
             assert data_reply(ws, tag) == want
         # The window goes on answering.
-        ws.send("istq/ld")
-        bare(ws, b"istr")
-        display(ws)
+        insert(ws, "ld")
 
 
 def entry(var_id, name="???", type_="???"):
@@ -257,9 +234,7 @@ def test_save_close_and_reopen_show_the_same_picture(service, tmp_path):
     ws, _ = open_window(service, doc)
     with ws:
         for kind in ["ld", "or", "coil", "block", "ldn", "coils"]:
-            ws.send(f"istq/{kind}")
-            bare(ws, b"istr")
-            display(ws)
+            insert(ws, kind)
         for request in ["edtq/ld#0/start", "edtq/coil_#2/run<1>"]:
             ws.send(request)
             display(ws)
@@ -335,15 +310,11 @@ def test_a_document_path_may_hold_an_ampersand(service, tmp_path):
 def test_a_second_document_replaces_the_first(service, tmp_path, second):
     ws, _ = open_window(service, tmp_path / "a.graph")
     with ws:
-        ws.send("istq/ld")
-        bare(ws, b"istr")
-        display(ws)
+        insert(ws, "ld")
         ws.send(second)
         ws.send("resize/800/600")
         display(ws)
-        ws.send("istq/ld")
-        bare(ws, b"istr")
-        display(ws)
+        insert(ws, "ld")
         # The first document would have answered once more.
         ws.expect_silence()
         ws.send("inlq/add/x")
@@ -356,9 +327,7 @@ def test_a_failed_save_prints_one_line_and_the_window_goes_on(service, tmp_path)
     with service.ws(window_path(doc)) as ws:
         ws.send("newq/ladder")
         ws.send("save")
-        ws.send("istq/ld")
-        bare(ws, b"istr")
-        display(ws)
+        insert(ws, "ld")
         ws.expect_silence()
     lines = [line for line in service.stdout.lines() if "save" in line.lower()]
     assert len(lines) == 2 and all(line.startswith("Error: save failed: ") for line in lines)

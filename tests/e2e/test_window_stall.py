@@ -4,7 +4,7 @@ failed-write path, while every other window goes on being answered."""
 import time
 
 from raw_ws import RawClient, frame
-from window_helpers import bare, display, open_window, window_path
+from window_helpers import insert, open_window, window_path
 
 # How long the service gives a write without progress (it looks once per deadline, so a stall is
 # found one to two deadlines after the last progress), and some time for a loaded machine.
@@ -27,15 +27,11 @@ def test_a_page_that_stops_reading_loses_its_window_and_no_other(service, tmp_pa
         # Meanwhile another page is answered at once.
         ws, _ = open_window(service, tmp_path / "other.graph", number=1)
         with ws:
-            ws.send("istq/ld")
-            bare(ws, b"istr")
-            display(ws)
+            insert(ws, "ld")
             line = service.stdout.wait_for("Error: WriteMessage failed:",
                                            timeout=2 * WRITE_DEADLINE + SLACK)
             assert "deadline" in line
             assert time.monotonic() - stalled_at >= WRITE_DEADLINE - 1
             service.stdout.wait_for("Error: ReadMessage failed ladder:")
             # The other window still draws.
-            ws.send("istq/ld")
-            bare(ws, b"istr")
-            display(ws)
+            insert(ws, "ld")

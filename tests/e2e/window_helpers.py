@@ -33,6 +33,14 @@ def bare(ws, tag):
     assert message(ws) == tag
 
 
+def insert(ws, kind):
+    """Inserts an element or rung of the kind: acknowledged with "istr", then drawn; returns the
+    display list."""
+    ws.send(f"istq/{kind}")
+    bare(ws, b"istr")
+    return display(ws)
+
+
 def walk(commands):
     """Every display command, groups and the commands inside them, in drawing order."""
     for cmd in commands or []:
