@@ -136,8 +136,10 @@ struct WsWriter::State {
       }
       batch.clear();
       std::lock_guard<std::mutex> hold(writeLock);
-      queuedParts -= parts;
-      queuedBytes -= bytes;
+      if (!failed) { // a failure has set the counts to nothing already
+        queuedParts -= parts;
+        queuedBytes -= bytes;
+      }
     }
     connection->Close();
   }

@@ -27,6 +27,10 @@ LOG_LINE = re.compile(r"^\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} ")
 
 START_TIMEOUT = 10.0
 
+# The first line of every report of a sanitizer the service may be built with.
+SANITIZER_REPORT = re.compile(r"^(WARNING|ERROR): (ThreadSanitizer|AddressSanitizer|LeakSanitizer)|"
+                              r"runtime error: ")
+
 
 def service_binary():
     path = os.environ.get("PLC_COMPANION_BIN")
@@ -212,6 +216,11 @@ class Service:
         self.stderr.wait_closed()
         self.process.stdout.close()
         self.process.stderr.close()
+        # A service built with a sanitizer reports on standard error and goes on (or halts):
+        # either way the test that drove it fails.
+        reports = [line for line in self.stderr.lines() if SANITIZER_REPORT.search(line)]
+        if reports:
+            raise AssertionError("sanitizer report: " + "\n".join(self.stderr.lines()))
 
     def __enter__(self):
         return self.start()

@@ -10,7 +10,10 @@ from palette_helpers import DEFS, reply
 from raw_ws import RawClient, frame
 
 STALLED = 5
-REQUESTS = 20  # palette requests of each stalled page
+REQUESTS = 14  # palette requests of each stalled page
+# Libraries in the palette: about 55 kB of it, so that each stalled page has some 4 MB of
+# replies waiting, more than the socket buffers of a connection take.
+LIBRARIES = 25
 DEADLINE_FAILURE = re.compile(r"^Error: WriteMessage (eofr )?failed: write deadline exceeded")
 
 
@@ -41,8 +44,8 @@ def test_pages_that_stop_reading_hold_up_no_other_page(service, tmp_path):
     doc = tmp_path / "pump.graph"
     doc.write_bytes(b"x")
     with service.ws("/fblist") as palette, service.ws("/ws") as page:
-        palette_json = grow_palette(palette, tmp_path, 50)
-        assert len(palette_json) > 80_000
+        palette_json = grow_palette(palette, tmp_path, LIBRARIES)
+        assert len(palette_json) > 50_000
 
         # Pages that ask for the palette again and again and never read, behind a small
         # receive buffer: each reply goes to every palette page, so megabytes wait for each.

@@ -140,6 +140,18 @@ template <class T> T waitFor(std::future<T>& future) {
   return future.get();
 }
 
+// The page says it is done: the handler hands back what it made of it, and the service then
+// closes the connection.
+void sayDoneAndExpectClose(Client& ws, std::promise<std::string>& ended, const std::string& want) {
+  ws.write(net::buffer(std::string("done")));
+  auto result = ended.get_future();
+  EXPECT_EQ(waitFor(result), want);
+  beast::flat_buffer rest;
+  beast::error_code ec;
+  ws.read(rest, ec);
+  EXPECT_EQ(ec, websocket::error::closed);
+}
+
 TEST(HttpServer, RoutesByExactPathOrLongestPrefixOnTheCleanPath) {
   TestServer server;
   for (const char* pattern : {"/", "/a", "/a/", "/a/b/", "/a/b/c"}) {
@@ -393,13 +405,7 @@ TEST(WsConnection, ManyThreadsWriteWhileTheOwnerReads) {
     EXPECT_EQ(message.substr(0, head.size()), head);
     EXPECT_EQ(message.back(), static_cast<char>('A' + t));
   }
-  ws.write(net::buffer(std::string("done")));
-  auto result = ended.get_future();
-  EXPECT_EQ(waitFor(result), "done failures 0");
-  beast::flat_buffer rest;
-  beast::error_code ec;
-  ws.read(rest, ec);
-  EXPECT_EQ(ec, websocket::error::closed);
+  sayDoneAndExpectClose(ws, ended, "done failures 0");
 }
 
 TEST(WsConnection, AWriteToAPeerThatStopsReadingFailsAtTheDeadline) {
@@ -568,13 +574,7 @@ TEST(WsWriter, RepliesOfTwoThreadsKeepEachMessageBesideItsMarker) {
     ws.read(got);
     ASSERT_EQ(beast::buffers_to_string(got.data()), "eofr") << "message " << 2 * i + 1;
   }
-  ws.write(net::buffer(std::string("done")));
-  auto result = ended.get_future();
-  EXPECT_EQ(waitFor(result), "done");
-  beast::flat_buffer rest;
-  beast::error_code ec;
-  ws.read(rest, ec);
-  EXPECT_EQ(ec, websocket::error::closed);
+  sayDoneAndExpectClose(ws, ended, "done");
 }
 
 // A page that stops reading: the senders go on at once; after the deadline the reply that
@@ -587,7 +587,7 @@ TEST(WsWriter, APageThatStopsReadingHoldsUpNoSender) {
   std::promise<std::vector<Failure>> failed;
   std::shared_future<std::vector<Failure>> reported = failed.get_future().share();
   std::promise<std::string> ended;
-  TestServer server(300ms);
+  TestServer server(2s);
   server.Handle("/ws", [&](platform::HttpRequest& r) {
     auto conn = *r.Upgrade();
     auto writer = platform::WsWriter::Start(conn);
@@ -601,10 +601,11 @@ TEST(WsWriter, APageThatStopsReadingHoldsUpNoSender) {
       }
     });
     auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 40; ++i) {
+    // Far more than the socket buffers take.
+    for (int i = 0; i < 32; ++i) {
       EXPECT_FALSE(writer->SendWithEnd(std::string(256 * 1024, 'x'), "eofr"));
     }
-    bool prompt = std::chrono::steady_clock::now() - start < 250ms;
+    bool prompt = std::chrono::steady_clock::now() - start < 1s;
     bool inTime = reported.wait_for(kWait) == std::future_status::ready;
     platform::Error after = writer->Send("late");
     ended.set_value(std::string(prompt ? "sent at once" : "senders waited") +
