@@ -233,6 +233,28 @@ TEST_F(WindowChannel, TwoChannelsOnOneConnectionKeepEachReplyWhole) {
 
 // ---- the reading side ----
 
+TEST(WindowPath, TheDocumentPathIsEverythingBetweenTopicAndState) {
+  struct Case {
+    std::string path;
+    std::vector<std::string> parts;
+  };
+  const std::vector<Case> cases = {
+      {"/ladder-diagram/3&/home/u/pump.graph&old",
+       {"/ladder-diagram/3", "/home/u/pump.graph", "old"}},
+      {"/ladder-diagram/3&/home/R&D/a&b.graph&new",
+       {"/ladder-diagram/3", "/home/R&D/a&b.graph", "new"}},
+      {"/ladder-diagram/3&&", {"/ladder-diagram/3", "", ""}},
+      {"/ladder-diagram/3&&&&x", {"/ladder-diagram/3", "&&", "x"}},
+  };
+  for (const Case& c : cases) {
+    auto split = channel::SplitWindowPath(c.path);
+    ASSERT_TRUE(split) << c.path;
+    EXPECT_EQ((std::vector<std::string>{split->Topic, split->DocumentPath, split->State}), c.parts);
+  }
+  EXPECT_FALSE(channel::SplitWindowPath("/ladder-diagram/3&pump.graph"));
+  EXPECT_FALSE(channel::SplitWindowPath("/ladder-diagram/3"));
+}
+
 class WindowRequests : public WindowChannel {
 protected:
   void TearDown() override {
