@@ -14,7 +14,7 @@
 namespace diagram {
 
 // Printed when a save fails, with the reason; the page is not told.
-inline constexpr const char* kSaveFailedLine = "Error: Save document failed:";
+inline constexpr const char* kSaveFailedLine = "Error: save failed:";
 // Printed when a save keeps the original of a document that did not load whole, with the
 // document's path and the copy's.
 inline constexpr const char* kKeptOriginalLine =
