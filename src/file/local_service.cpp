@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "graph/diagram/fbd_body.h"
 #include "graph/event/event.h"
 #include "graph/fbd/fbd_diagram.h"
 #include "graph/ladder/ladder_diagram.h"
@@ -54,19 +55,16 @@ platform::Result<std::string> unitText(const std::string& path) {
   struct Unregister {
     ~Unregister() { event::EventRegistry().UnRegister("", "", nullptr); }
   } unregister;
-  {
-    auto probe = std::make_shared<fbd::FBDiagram>();
-    probe->WorkDir = path;
-    (void)probe->LoadGraph();
-    if (!probe->V2.State.empty()) {
-      auto doc = std::make_shared<fbd::FBDiagram>();
-      doc->WorkDir = path;
-      (void)doc->LoadGraph();
-      if (platform::Error err = doc->CodeGenerate()) {
-        return err;
-      }
-      return doc->CodePrint();
+  // The window's own kind probe: it reads the file as an FBD document without making one, so a
+  // ladder file is told apart without the line a document prints for a file it cannot read.
+  if (diagram::ProbeKind(path) == std::string_view(diagram::kFBDKind)) {
+    auto doc = std::make_shared<fbd::FBDiagram>();
+    doc->WorkDir = path;
+    (void)doc->LoadGraph();
+    if (platform::Error err = doc->CodeGenerate()) {
+      return err;
     }
+    return doc->CodePrint();
   }
   auto doc = std::make_shared<ladder::LadderDiagram>();
   doc->WorkDir = path;
@@ -102,7 +100,6 @@ std::string exportArchive(std::string_view payload, const std::string& exportDir
   platform::Result<std::string> archive = platform::TarGzOneFile(*name, *text);
   return archive ? *archive : platform::EmptyTarGz();
 }
-
 
 } // namespace
 
