@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -250,6 +251,25 @@ TEST_F(TranslateFBD, ExtraCases) {
   timer(unnamed, "");
   EXPECT_EQ(print(unnamed), "\n  !!!(  );  \n  (  );  ");
   EXPECT_EQ(vars, std::vector<VarList>{var("", "", "TON")});
+}
+
+// Names are found by the exact text id first: box FB_NAME#0#1 must not take the name of
+// FB_NAME#0#10 standing before it in the label list, neither in its call nor where it is read.
+TEST_F(TranslateFBD, NamesByExactId) {
+  Diagram d;
+  d.box("FB", "R_TRIG", "R_0", {}, {});
+  auto reader = timer(d, "TON_9"); // FB_NAME#0#1, its pins 2 to 5
+  for (const char* name : {"R_6", "R_7", "R_8", "R_9"}) {
+    d.box("FB", "R_TRIG", name, {}, {});
+  }
+  auto ten = timer(d, "TON_10");
+  ASSERT_EQ(Diagram::record(ten).FBNameId, "FB_NAME#0#10");
+  d.wire(reader, "Q", ten, "IN");
+  std::reverse(d.labels.begin(), d.labels.end());
+  d.text(reader, "IN", "start");
+  EXPECT_EQ(print(d), "\n  R_0(  );  \n  TON_9( IN := start );  "
+                      "\n  R_6(  );  \n  R_7(  );  \n  R_8(  );  \n  R_9(  );  "
+                      "\n  TON_10( IN := TON_9.Q );  ");
 }
 
 // The chain's head, and a node of any other kind, give nothing.
