@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_documents.h"
 #include "graph/diagram/unit_values.h"
 #include "graph/event/event.h"
 #include "graph/factory/factory.h"
@@ -54,56 +55,6 @@ struct Setup {
   std::size_t fileBytes = 0;
 };
 
-// Builds the program rung by rung with the document's own insertions. Each rung is edited while
-// it is the only rung in the list, so that the layout after every insertion stays small, and is
-// set aside; at the end the rungs are linked in order, numbered and laid out once.
-std::shared_ptr<LadderDiagram> makeProgram(int rungs, const std::string& palette) {
-  auto doc = std::make_shared<LadderDiagram>();
-  doc->ChanName = kTopic;
-  doc->WorkDir = "bench.graph";
-  doc->NewDiagram();
-  std::vector<BlockNodePtr> done;
-  for (int r = 0; r < rungs; ++r) {
-    if (r > 0) {
-      doc->Cursor.Set(doc->ListHead);
-      doc->InsertBlock(false);
-    }
-    auto a = doc->InsertLD();
-    auto b = doc->InsertLDN();
-    doc->Cursor.Set(a);
-    doc->InsertCoil("coil");
-    doc->Cursor.Set(b);
-    doc->InsertOR();
-    if (r % 5 == 0) {
-      doc->Cursor.Set(a);
-      doc->InsertFB(palette);
-    }
-    for (const auto& label : doc->ListHead->Next->TxtList) {
-      label->Item.Text = "Var_" + std::to_string(r) + "_" + label->Item.TextId;
-    }
-    BlockNodePtr rung = doc->ListHead->Next;
-    doc->ListHead->Next.reset();
-    rung->Pre.reset();
-    done.push_back(rung);
-  }
-  node_build::BlockNode* last = doc->ListHead.get();
-  for (const BlockNodePtr& rung : done) {
-    rung->Pre = last->weak_from_this();
-    last->Next = rung;
-    last = rung.get();
-  }
-  node_build::RenumberBlocks(doc->ListHead);
-  doc->Cursor.Set(done[done.size() / 2]);
-  doc->POUType = "Program";
-  doc->POUName = "Bench";
-  for (int i = 0; i < 40; ++i) {
-    doc->AddMember("in", i ? "in#" + std::to_string(i - 1) : "");
-    doc->AddMember("local", i ? "local#" + std::to_string(i - 1) : "");
-  }
-  doc->Layout();
-  return doc;
-}
-
 Setup& setup() {
   static Setup s = [] {
     Setup made;
@@ -114,7 +65,7 @@ Setup& setup() {
     std::string pattern = (std::filesystem::temp_directory_path() / "plc-bench-XXXXXX").string();
     made.folder = ::mkdtemp(pattern.data()) ? pattern : std::string(".");
     made.path = made.folder + "/bench.graph";
-    made.doc = makeProgram(1000, library + "1");
+    made.doc = benchdocs::MakeLadderProgram(kTopic, 1000, library + "1");
     made.doc->WorkDir = made.path;
     if (made.doc->SaveGraph()) {
       platform::Println("bench: the document could not be saved");
@@ -211,8 +162,7 @@ void BM_LadderReopen(benchmark::State& state) {
 }
 BENCHMARK(BM_LadderReopen)->Unit(benchmark::kMillisecond);
 
-// An FBD document of the given number of boxes on a grid, each box's first input wired from the
-// output of the box before it, saved into the bench folder.
+// An FBD document of the given number of boxes, saved into the bench folder.
 struct FbdSetup {
   std::string path;
   std::size_t fileBytes = 0;
@@ -220,66 +170,12 @@ struct FbdSetup {
 
 FbdSetup makeFbd(int boxes) {
   Setup& s = setup();
-  const std::string topic = "/ladder-diagram/fbd" + std::to_string(boxes);
-  auto doc = std::make_shared<fbd::FBDiagram>();
-  doc->ChanName = topic;
-  doc->WorkDir = s.folder + "/fbd" + std::to_string(boxes) + ".graph";
-  doc->NewDiagram();
-  auto layout = std::make_shared<widget::GirdLayout>(shape::AreaInfo{0, 0, 0, 0, 1},
-                                                     std::vector<widget::WidgetPtr>{doc}, 0, true);
-  auto window = widget::NewWindow(topic, layout, 0, 0, 0, 0, 1);
-  std::string block;
-  for (const shape::FBCmd& entry : ladder_FB::FBCmdList) {
-    if (platform::Result<node_build::GraphicNodePtr> made = doc->InsertFB(entry.Id)) {
-      doc->RemoveBox(*made);
-      block = entry.Id;
-      break;
-    }
-  }
-  int columns = 1;
-  while (columns * columns < boxes) {
-    ++columns;
-  }
-  for (int i = 0; i < boxes; ++i) {
-    shape::DragInfo at{block, shape::Point{60.0 + 300 * (i % columns), 60.0 + 240 * (i / columns)}};
-    event::EventRegistry().Send(topic, "dragmove", shape::MakePayload(at));
-    event::EventRegistry().Send(topic, "dragend", shape::MakePayload(at));
-  }
-  node_build::ConnectNodePtr lastOut;
-  node_build::GraphicNodePtr lastBox;
-  std::vector<std::pair<node_build::ConnectNodePtr, node_build::ConnectNodePtr>> joins;
-  node_build::ConnectNodePtr firstIn;
-  for (const node_build::ConnectNodePtr& pin : doc->V2.ConnectPointList) {
-    if (pin->GetParent() != lastBox) {
-      if (lastOut && firstIn) {
-        joins.emplace_back(lastOut, firstIn);
-      }
-      lastBox = pin->GetParent();
-      firstIn.reset();
-    }
-    if (pin->Item.ConnectId.starts_with("FB_IN") && !firstIn) {
-      firstIn = pin;
-    } else if (pin->Item.ConnectId.starts_with("FB_OUT")) {
-      lastOut = pin;
-    }
-  }
-  for (const auto& [from, to] : joins) {
-    auto wire = std::make_shared<node_build::EdgeInfo>();
-    wire->From = from;
-    wire->To = to;
-    wire->EdgeId = from->Item.ConnectId + "__" + to->Item.ConnectId;
-    to->IsSelect = true;
-    doc->V2.EdgeList.push_back(wire);
-  }
-  doc->Layout();
   FbdSetup made;
-  made.path = doc->WorkDir;
-  if (doc->SaveGraph()) {
+  made.path = s.folder + "/fbd" + std::to_string(boxes) + ".graph";
+  if (!benchdocs::SaveFbdChain(made.path, boxes)) {
     platform::Println("bench: the FBD document could not be saved");
   }
   made.fileBytes = std::filesystem::file_size(made.path);
-  platform::Println("bench: FBD document of", boxes, "boxes,", doc->V2.EdgeList.size(), "wires");
-  event::EventRegistry().UnRegister(topic, "", nullptr);
   return made;
 }
 
