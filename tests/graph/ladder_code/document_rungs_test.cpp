@@ -2,6 +2,7 @@
 // the same rungs the hand-built tests translate must give the same text.
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "graph/ladder_FB/defs_builder.h"
 #include "graph/ladder_FB/library.h"
 #include "graph/ladder_code/rung_code.h"
+#include "platform/locks.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -103,3 +105,33 @@ TEST_F(DocumentRungs, FunctionWithEnableOutput) {
 }
 
 } // namespace
+
+// The whole unit of two rungs that call one timer instance: its wrapper before the head, the
+// instance declared once, after the user's locals.
+TEST_F(DocumentRungs, UnitDeclaresAnInstanceOnceForAllRungs) {
+  doc->POUType = "Program";
+  doc->POUName = "Main";
+  doc->AddMember("local", "");
+  doc->ChangeMember("local", "local#0#name", "x");
+  doc->ChangeMember("local", "local#0#type", "INT");
+  text("insertfb", library + "1");
+  send("insertblock");
+  text("insertfb", library + "1");
+  edit("FB_NAME#0#6", "TON_1"); // the second box was named TON_7
+  std::lock_guard hold(platform::diagramStateLock);
+  ASSERT_FALSE(doc->CodeGenerate());
+  auto unit = doc->CodePrint();
+  ASSERT_TRUE(unit);
+  const std::string call = "\n  TON_1( EN := TRUE );  \n  (  TON_1.ENO )  ;";
+  EXPECT_EQ(*unit,
+            "FUNCTION_BLOCK __temp__TON\n"
+            "  VAR_INPUT\n    EN : BOOL;\n    IN : BOOL;\n    PT : TIME;\n  END_VAR\n"
+            "  VAR_OUTPUT\n    ENO : BOOL;\n    Q : BOOL;\n    ET : TIME;\n  END_VAR\n"
+            "  VAR_IN_OUT\n  END_VAR\n  VAR\n    INST : TON;\n  END_VAR\n\n"
+            "  ENO := EN;\n  IF EN THEN\n    INST( IN := IN, PT := PT, Q => Q, ET => ET ); \n"
+            "  END_IF;\nEND_FUNCTION_BLOCK\n\n"
+            "\nPROGRAM  Main\n  VAR_INPUT\n  END_VAR\n\n  VAR_OUTPUT\n  END_VAR\n"
+            "\n  VAR_IN_OUT\n  END_VAR\n\n  VAR\n    x : INT;\n    TON_1 : __temp__TON;"
+            "\n  END_VAR\n" +
+                call + call + "\nEND_PROGRAM\n");
+}
