@@ -2,6 +2,8 @@
 // insertions, and a chain of FBD boxes dropped as the page drops them and wired output to input.
 #pragma once
 
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,11 +15,37 @@
 #include "graph/ladder/ladder_diagram.h"
 #include "graph/ladder_FB/library.h"
 #include "graph/node_build/rung_list.h"
+#include "graph/pattern/pattern.h"
+#include "graph/stream_types.h"
 #include "graph/widget/gridlayout.h"
 #include "graph/widget/window.h"
 #include "platform/out.h"
 
 namespace benchdocs {
+
+// As at start-up: the stream types registered, the colours set, and the reference library read
+// as the local definitions. Answers the library's path; its palette entry 1 is a function block.
+inline std::string StartUp() {
+  graph::RegisterStreamTypes();
+  pattern::SetPatternColor("black");
+  std::string library = std::string(PLC_FIXTURES_DIR) + "/objstream/defs/small.def";
+  ladder_FB::LocalFBRefresh(library);
+  return library;
+}
+
+// A fresh folder under the temporary folder; "." when none can be made.
+inline std::string MakeFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "plc-bench-XXXXXX").string();
+  return ::mkdtemp(pattern.data()) ? pattern : std::string(".");
+}
+
+// Removes a folder MakeFolder made, with everything in it.
+inline void RemoveFolder(const std::string& folder) {
+  std::error_code ec;
+  if (!folder.empty() && folder != ".") {
+    std::filesystem::remove_all(folder, ec);
+  }
+}
 
 // A ladder program of that many rungs, each with contacts in series and in parallel, a coil and
 // their labels, every fifth with the palette block; 40 inputs and 40 locals. Built rung by rung

@@ -58,12 +58,8 @@ struct Setup {
 Setup& setup() {
   static Setup s = [] {
     Setup made;
-    graph::RegisterStreamTypes();
-    pattern::SetPatternColor("black");
-    std::string library = std::string(PLC_FIXTURES_DIR) + "/objstream/defs/small.def";
-    ladder_FB::LocalFBRefresh(library);
-    std::string pattern = (std::filesystem::temp_directory_path() / "plc-bench-XXXXXX").string();
-    made.folder = ::mkdtemp(pattern.data()) ? pattern : std::string(".");
+    std::string library = benchdocs::StartUp();
+    made.folder = benchdocs::MakeFolder();
     made.path = made.folder + "/bench.graph";
     made.doc = benchdocs::MakeLadderProgram(kTopic, 1000, library + "1");
     made.doc->WorkDir = made.path;
@@ -232,9 +228,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::error_code ec;
-  if (!benchFolder.empty() && benchFolder != ".") {
-    std::filesystem::remove_all(benchFolder, ec);
-  }
+  benchdocs::RemoveFolder(benchFolder);
   return 0;
 }

@@ -5,7 +5,6 @@
 // file written into the export folder and the archive).
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -16,9 +15,6 @@
 #include "graph/event/event.h"
 #include "graph/fbd/fbd_diagram.h"
 #include "graph/ladder/ladder_diagram.h"
-#include "graph/ladder_FB/library.h"
-#include "graph/pattern/pattern.h"
-#include "graph/stream_types.h"
 #include "platform/locks.h"
 #include "platform/out.h"
 #include "platform/tar_gz.h"
@@ -33,12 +29,8 @@ struct Setup {
 Setup& setup() {
   static Setup s = [] {
     Setup made;
-    graph::RegisterStreamTypes();
-    pattern::SetPatternColor("black");
-    std::string library = std::string(PLC_FIXTURES_DIR) + "/objstream/defs/small.def";
-    ladder_FB::LocalFBRefresh(library);
-    std::string pattern = (std::filesystem::temp_directory_path() / "plc-bench-XXXXXX").string();
-    made.folder = ::mkdtemp(pattern.data()) ? pattern : std::string(".");
+    std::string library = benchdocs::StartUp();
+    made.folder = benchdocs::MakeFolder();
     made.project = made.folder + "/proj";
     made.exportDir = made.folder + "/Temp";
     std::filesystem::create_directories(made.project);
@@ -183,10 +175,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::error_code ec;
-  const std::string& folder = setup().folder;
-  if (folder != ".") {
-    std::filesystem::remove_all(folder, ec);
-  }
+  benchdocs::RemoveFolder(setup().folder);
   return 0;
 }

@@ -47,6 +47,17 @@ bool staysInside(std::string_view name) {
   return true;
 }
 
+// The unit's text of the document file read into a throw-away document of that kind.
+template <class Doc> platform::Result<std::string> generate(const std::string& path) {
+  auto doc = std::make_shared<Doc>();
+  doc->WorkDir = path;
+  (void)doc->LoadGraph();
+  if (platform::Error err = doc->CodeGenerate()) {
+    return err;
+  }
+  return doc->CodePrint();
+}
+
 // The unit's text of the document file, read into throw-away documents; an error when it
 // cannot be generated. The caller holds diagramStateLock.
 platform::Result<std::string> unitText(const std::string& path) {
@@ -58,21 +69,9 @@ platform::Result<std::string> unitText(const std::string& path) {
   // The window's own kind probe: it reads the file as an FBD document without making one, so a
   // ladder file is told apart without the line a document prints for a file it cannot read.
   if (diagram::ProbeKind(path) == std::string_view(diagram::kFBDKind)) {
-    auto doc = std::make_shared<fbd::FBDiagram>();
-    doc->WorkDir = path;
-    (void)doc->LoadGraph();
-    if (platform::Error err = doc->CodeGenerate()) {
-      return err;
-    }
-    return doc->CodePrint();
+    return generate<fbd::FBDiagram>(path);
   }
-  auto doc = std::make_shared<ladder::LadderDiagram>();
-  doc->WorkDir = path;
-  (void)doc->LoadGraph();
-  if (platform::Error err = doc->CodeGenerate()) {
-    return err;
-  }
-  return doc->CodePrint();
+  return generate<ladder::LadderDiagram>(path);
 }
 
 // The archive of one "cvtq" payload; the empty archive when anything fails.
