@@ -4,6 +4,17 @@ import pytest
 
 from plc_service import Service
 
+# The exit status of a run whose every test was skipped, so that CTest shows the file as skipped
+# rather than passed (tests/CMakeLists.txt names it as the tests' SKIP_RETURN_CODE).
+ALL_SKIPPED = 77
+
+
+def pytest_sessionfinish(session, exitstatus):
+    reporter = session.config.pluginmanager.get_plugin("terminalreporter")
+    stats = reporter.stats if reporter is not None else {}
+    if exitstatus == 0 and stats.get("skipped") and not stats.get("passed"):
+        session.exitstatus = ALL_SKIPPED
+
 
 @pytest.fixture
 def home(tmp_path):

@@ -322,13 +322,17 @@ def test_a_second_document_replaces_the_first(service, tmp_path, second):
         ws.expect_silence()
 
 
-def test_a_failed_save_prints_one_line_and_the_window_goes_on(service, tmp_path):
+@pytest.mark.parametrize("kind", ["ladder", "FBD"])
+def test_a_failed_save_prints_one_line_and_the_window_goes_on(service, tmp_path, kind):
     doc = tmp_path / "missing" / "a.graph"
     with service.ws(window_path(doc)) as ws:
-        ws.send("newq/ladder")
+        # The new document's own save and the page's: two failures.
+        ws.send(f"newq/{kind}")
         ws.send("save")
-        insert(ws, "ld")
+        ws.send("pnaq/default")
+        assert data_reply(ws, b"pnar") == b"a"
         ws.expect_silence()
+    service.stdout.wait_for("Error: ReadMessage failed ladder:")
     lines = [line for line in service.stdout.lines() if "save" in line.lower()]
     assert len(lines) == 2 and all(line.startswith("Error: save failed: ") for line in lines)
     assert not (tmp_path / "missing").exists()
