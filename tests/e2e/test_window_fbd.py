@@ -2,22 +2,13 @@
 pointer, saved and reopened; and a box sent to a place no canvas has keeps the window answering."""
 
 import json
-import os
-import shutil
 import time
 
 import pytest
 
-from palette_helpers import DEFS, local_file
-from window_helpers import (bare, data_reply, display, first_rect, groups, open_window,
-                            window_path)
-
-
-@pytest.fixture
-def palette_service(home, make_service):
-    os.makedirs(os.path.join(home, "Temp"), exist_ok=True)
-    shutil.copy(os.path.join(DEFS, "small.def"), os.path.join(home, "Temp", "tarvoos-fw.def"))
-    return make_service()
+from palette_helpers import local_file
+from window_helpers import (bare, data_reply, display, first_rect, groups, open_window, reopen,
+                            save, window_path)
 
 
 def debounce(home):
@@ -55,9 +46,9 @@ def test_a_new_fbd_document_is_written_at_once_and_draws_nothing_yet(service, tm
     service.stdout.wait_for("Can not find ladder data in window")
 
 
-def test_blocks_are_dropped_moved_saved_and_reopened(palette_service, home, tmp_path):
+def test_blocks_are_dropped_moved_saved_and_reopened(small_service, home, tmp_path):
     doc = tmp_path / "Flow.graph"
-    ws, _ = open_window(palette_service, doc, kind="FBD")
+    ws, _ = open_window(small_service, doc, kind="FBD")
     with ws:
         drawn = drop(ws, debounce(home), 200, 110)
         assert len(boxes(drawn)) == 1 and "Debounce" in json.dumps(drawn)
@@ -75,16 +66,10 @@ def test_blocks_are_dropped_moved_saved_and_reopened(palette_service, home, tmp_
                              ("lolq/chg/local#0#name/speed", b"lolr")]:
             ws.send(request)
             data_reply(ws, tag)
-        ws.send("resize/800/600")
-        picture = display(ws)
-        ws.send("save")
-        ws.expect_silence()
-    with palette_service.ws(window_path(doc, 1, "old")) as ws:
-        ws.send("gmgq")
-        assert data_reply(ws, b"gmgr") == b"FBD"
-        ws.send("opnq/FBD")
-        ws.send("resize/800/600")
-        assert display(ws) == picture
+        picture = save(ws)
+    ws, reopened = reopen(small_service, doc, "FBD", b"FBD")
+    with ws:
+        assert reopened == picture
         for request, tag, want in [
             ("pouq/default", b"pour", b"Program"),
             ("lolq/list", b"lolr", b'[{"id":"local#0","name":"speed","type":""}]')]:
@@ -115,9 +100,9 @@ FAR = ["1e12", "-1e12", "1e300", "inf", "-inf", "nan"]
 
 
 @pytest.mark.parametrize("far", FAR)
-def test_a_box_sent_far_away_keeps_the_window_answering(palette_service, home, tmp_path, far):
+def test_a_box_sent_far_away_keeps_the_window_answering(small_service, home, tmp_path, far):
     doc = tmp_path / "Flow.graph"
-    ws, _ = open_window(palette_service, doc, kind="FBD")
+    ws, _ = open_window(small_service, doc, kind="FBD")
     with ws:
         block = debounce(home)
         drop(ws, block, 200, 110)
@@ -141,21 +126,17 @@ def test_a_box_sent_far_away_keeps_the_window_answering(palette_service, home, t
             for request in requests:
                 ws.send(request)
             answered_within(ws, "pnaq/default", b"pnar")
-        ws.send("resize/800/600")
-        picture = display(ws)
-        ws.send("save")
-        answered_within(ws, "pouq/default", b"pour")
-    palette_service.stdout.wait_for("Error: ReadMessage failed ladder:")
-    with palette_service.ws(window_path(doc, 1, "old")) as ws:
-        ws.send("opnq/FBD")
-        ws.send("resize/800/600")
-        assert display(ws) == picture
+        picture = save(ws)
+    small_service.stdout.wait_for("Error: ReadMessage failed ladder:")
+    ws, reopened = reopen(small_service, doc, "FBD", b"FBD")
+    with ws:
+        assert reopened == picture
     assert not any(line.startswith(("Marshal failed", "Error: save failed"))
-                   for line in palette_service.stdout.lines())
+                   for line in small_service.stdout.lines())
 
 
-def test_escape_reaches_the_document_before_the_channel(palette_service, home, tmp_path):
-    ws, _ = open_window(palette_service, tmp_path / "Flow.graph", kind="FBD")
+def test_escape_reaches_the_document_before_the_channel(small_service, home, tmp_path):
+    ws, _ = open_window(small_service, tmp_path / "Flow.graph", kind="FBD")
     with ws:
         drop(ws, debounce(home), 200, 110)
         ws.send("mousedown/250/150")
