@@ -28,6 +28,7 @@ constexpr const char* kUnknownEvent = "Error: Unknown event:";
 constexpr const char* kShortRequest = "Error: window request without its fields:";
 constexpr const char* kNoWindowBuilt = "Error: no window of the kind could be made:";
 constexpr const char* kActionNotSupported = "Error: Action not supported11";
+constexpr std::string_view kDisplayTag = "dspr";
 
 constexpr const char* kFBDKind = "FBD";
 constexpr const char* kDefaultKind = "default";
@@ -106,6 +107,21 @@ void WinChannel::dataReply(const char* tag, const std::string& data, const char*
   QueueDataReply(*writer_, tag, data);
 }
 
+void WinChannel::displayReply(const shape::DisplayList& display) {
+  // The list is written straight after its tag, into room for as much as the last one took: a
+  // large document's redraw is neither copied into its reply nor grown piece by piece.
+  std::string message;
+  message.reserve(lastDisplayBytes_);
+  message.append(kDisplayTag);
+  if (!display.AppendData(message)) {
+    platform::Println("Error: WinChannel get data failed");
+    end_->End();
+    return;
+  }
+  lastDisplayBytes_ = message.size();
+  (void)writer_->SendWithEnd(std::move(message), kEndOfReply);
+}
+
 bool WinChannel::Update(const std::string& topic, const std::string& name,
                         const event::EventPtr& payload) {
   // The data replies: the event, its tag, the payload kind, and what empty data reports (none:
@@ -136,7 +152,7 @@ bool WinChannel::Update(const std::string& topic, const std::string& name,
 
   if (name == "senddisplaylist") {
     if (const auto* display = shape::PayloadAs<shape::DisplayList>(payload)) {
-      dataReply("dspr", display->GetData(), "Error: WinChannel get data failed");
+      displayReply(*display);
     }
     return true;
   }

@@ -11,6 +11,7 @@
 
 #include "graph/diagram/diagram.h"
 #include "graph/event/event.h"
+#include "graph/shape/shape.h"
 #include "graph/widget/window.h"
 #include "platform/error.h"
 #include "platform/websocket.h"
@@ -69,9 +70,12 @@ public:
 
 private:
   void dataReply(const char* tag, const std::string& data, const char* emptyReport);
+  void displayReply(const shape::DisplayList& display);
 
   std::shared_ptr<platform::WsWriter> writer_;
   std::shared_ptr<TopicEnd> end_;
+  // The size of the last display reply: the next one, as a rule as large, gets its room at once.
+  std::size_t lastDisplayBytes_ = 0;
 };
 
 // The reading side of one window connection: its topic, its document path, its channel and its

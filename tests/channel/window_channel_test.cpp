@@ -112,6 +112,9 @@ struct ReplyCase {
 
 TEST_F(WindowChannel, EveryReplyRow) {
   shape::VarDefList one{platform::List<shape::LocalCmd>({{"in#0", "a<b", "BOOL"}})};
+  shape::TextInfo lost;
+  lost.Position.X = std::nan("");
+  shape::DisplayList unwritable{platform::List<shape::DisplayCmd>({shape::Primitive(lost)})};
   const std::vector<ReplyCase> cases = {
       {"senddisplaylist",
        shape::MakePayload(shape::DisplayList{}),
@@ -144,6 +147,11 @@ TEST_F(WindowChannel, EveryReplyRow) {
       {"destroywin", nullptr, {"destroywin"}, "", false},
       {"insert", text("fb"), {"istr"}, "", false},
       // Empty data: the row's report, nothing written, and the window's topic ends.
+      {"senddisplaylist",
+       shape::MakePayload(unwritable),
+       {},
+       "Marshal failed: json: unsupported value: NaN\nError: WinChannel get data failed\n",
+       true},
       {"getblockpos", text(""), {}, "Error: block pos get data failed\n", true},
       {"getgraphmode", text(""), {}, "Error: set newgraphmode failed\n", true},
       {"newgraph", text(""), {}, "Error:  new graph file failed\n", true},

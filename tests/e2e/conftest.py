@@ -1,8 +1,23 @@
 """Fixtures of the end-to-end tests: a running service with a private home folder."""
 
+import os
+import shutil
+
 import pytest
 
+from palette_helpers import DEFS
 from plc_service import Service
+
+# The exit status of a run whose every test was skipped, so that CTest shows the file as skipped
+# rather than passed (tests/CMakeLists.txt names it as the tests' SKIP_RETURN_CODE).
+ALL_SKIPPED = 77
+
+
+def pytest_sessionfinish(session, exitstatus):
+    reporter = session.config.pluginmanager.get_plugin("terminalreporter")
+    stats = reporter.stats if reporter is not None else {}
+    if exitstatus == 0 and stats.get("skipped") and not stats.get("passed"):
+        session.exitstatus = ALL_SKIPPED
 
 
 @pytest.fixture
@@ -35,6 +50,14 @@ def make_service(home):
     yield start
     for svc in started:
         svc.stop()
+
+
+@pytest.fixture
+def small_service(home, make_service):
+    """A running service whose local definitions file is the small reference library."""
+    os.makedirs(os.path.join(home, "Temp"), exist_ok=True)
+    shutil.copy(os.path.join(DEFS, "small.def"), os.path.join(home, "Temp", "tarvoos-fw.def"))
+    return make_service()
 
 
 @pytest.fixture

@@ -39,11 +39,22 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
+def missing(reason):
+    """Skips the test on a machine without the browser; in CI, where scripts/install-deps has
+    installed it, a missing browser fails the test instead of passing it unseen."""
+    if os.environ.get("CI"):
+        pytest.fail(f"{reason}, though CI installs it (scripts/install-deps)")
+    pytest.skip(f"{reason} (scripts/install-deps installs it)")
+
+
 @pytest.fixture
 def browser(tmp_path):
     if not CHROMIUM or not CHROMEDRIVER:
-        pytest.skip("chromium and chromedriver are not installed (scripts/install-deps)")
-    webdriver = pytest.importorskip("selenium.webdriver", reason="python3-selenium is missing")
+        missing("chromium or chromedriver is not installed")
+    try:
+        from selenium import webdriver
+    except ImportError:
+        missing("python3-selenium is not installed")
     from selenium.webdriver.chrome.service import Service as DriverService
 
     options = webdriver.ChromeOptions()

@@ -3,19 +3,9 @@ templates and reloads, as the page receives them."""
 
 import json
 import os
-import shutil
-
-import pytest
 
 from palette_helpers import (DEFS, PLACEHOLDER, as_page_json, description, entries_for,
                              local_file, reply)
-
-
-@pytest.fixture
-def small_service(home, make_service):
-    os.makedirs(os.path.join(home, "Temp"), exist_ok=True)
-    shutil.copy(os.path.join(DEFS, "small.def"), os.path.join(home, "Temp", "tarvoos-fw.def"))
-    return make_service()
 
 
 def test_palette_of_the_local_file(small_service, home):

@@ -3,13 +3,12 @@ ladder document over it, and gets its replies in order, each as binary frames.""
 
 import json
 import os
-import shutil
 
 import pytest
 
-from palette_helpers import DEFS, local_file
+from palette_helpers import local_file
 from window_helpers import (bare, data_reply, display, first_rect, groups, insert, open_window,
-                            texts, window_path)
+                            reopen, save, texts, window_path)
 
 NO_DOCUMENT = "Can not find ladder data in window"
 
@@ -191,15 +190,8 @@ def test_variable_lists(service, tmp_path, command, kind, tag):
     assert count_lines(service, "Error: window request without its fields:") == 3
 
 
-@pytest.fixture
-def palette_service(home, make_service):
-    os.makedirs(os.path.join(home, "Temp"), exist_ok=True)
-    shutil.copy(os.path.join(DEFS, "small.def"), os.path.join(home, "Temp", "tarvoos-fw.def"))
-    return make_service()
-
-
-def test_a_palette_block_is_drawn_before_setr(palette_service, home, tmp_path):
-    ws, _ = open_window(palette_service, tmp_path / "a.graph")
+def test_a_palette_block_is_drawn_before_setr(small_service, home, tmp_path):
+    ws, _ = open_window(small_service, tmp_path / "a.graph")
     with ws:
         ws.send(f"setq/{local_file(home)}1")
         drawn = display(ws)
@@ -243,17 +235,10 @@ def test_save_close_and_reopen_show_the_same_picture(service, tmp_path):
                              ("lolq/add/x", b"lolr")]:
             ws.send(request)
             data_reply(ws, tag)
-        ws.send("resize/800/600")
-        picture = display(ws)
-        ws.send("save")
-        ws.expect_silence()
-    with service.ws(window_path(doc, 1, "old")) as ws:
-        ws.send("gmgq")
-        assert data_reply(ws, b"gmgr") == b"Ladder"
-        ws.send("opnq/ladder")
-        ws.expect_silence()
-        ws.send("resize/800/600")
-        assert display(ws) == picture
+        picture = save(ws)
+    ws, reopened = reopen(service, doc, "ladder", b"Ladder")
+    with ws:
+        assert reopened == picture
         for request, tag, want in [
             ("pouq/default", b"pour", b"Program"), ("pnaq/default", b"pnar", b"Main"),
             # The name is a contact's label, whose type the variable took.
@@ -322,13 +307,17 @@ def test_a_second_document_replaces_the_first(service, tmp_path, second):
         ws.expect_silence()
 
 
-def test_a_failed_save_prints_one_line_and_the_window_goes_on(service, tmp_path):
+@pytest.mark.parametrize("kind", ["ladder", "FBD"])
+def test_a_failed_save_prints_one_line_and_the_window_goes_on(service, tmp_path, kind):
     doc = tmp_path / "missing" / "a.graph"
     with service.ws(window_path(doc)) as ws:
-        ws.send("newq/ladder")
+        # The new document's own save and the page's: two failures.
+        ws.send(f"newq/{kind}")
         ws.send("save")
-        insert(ws, "ld")
+        ws.send("pnaq/default")
+        assert data_reply(ws, b"pnar") == b"a"
         ws.expect_silence()
+    service.stdout.wait_for("Error: ReadMessage failed ladder:")
     lines = [line for line in service.stdout.lines() if "save" in line.lower()]
     assert len(lines) == 2 and all(line.startswith("Error: save failed: ") for line in lines)
     assert not (tmp_path / "missing").exists()

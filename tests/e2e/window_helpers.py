@@ -74,3 +74,24 @@ def open_window(service, doc, kind="ladder", number=0, **ws_options):
     ws.send(f"newq/{kind}")
     ws.send("resize/800/600")
     return ws, display(ws)
+
+
+def save(ws):
+    """Draws the window at 800 x 600 and saves its document; returns the picture."""
+    ws.send("resize/800/600")
+    picture = display(ws)
+    ws.send("save")
+    ws.expect_silence()
+    return picture
+
+
+def reopen(service, doc, kind, mode):
+    """A second window on the saved document: its file is told to be of the mode, it is reopened
+    as the kind and drawn at 800 x 600; returns the connection and the picture."""
+    ws = service.ws(window_path(doc, 1, "old"))
+    ws.send("gmgq")
+    assert data_reply(ws, b"gmgr") == mode
+    ws.send(f"opnq/{kind}")
+    ws.expect_silence()
+    ws.send("resize/800/600")
+    return ws, display(ws)

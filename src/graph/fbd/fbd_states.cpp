@@ -2,8 +2,10 @@
 // selection, moving boxes, dragging a block in from the palette, and making, selecting and
 // deleting wires.
 #include <algorithm>
+#include <cmath>
 
 #include "graph/fbd/fbd_diagram.h"
+#include "graph/gridindex.h"
 #include "graph/ladder_FB/fbinfo.h"
 #include "graph/ladder_display/fb.h"
 #include "graph/node_build/item_select.h"
@@ -20,6 +22,20 @@ shape::Point& operator+=(shape::Point& a, const shape::Point& b) {
   a.X += b.X;
   a.Y += b.Y;
   return a;
+}
+
+// How far a pointer or a dragged block can go: every cell of the canvas grid lies within it. A
+// place beyond it (the page's requests read "inf" as a number) counts as the nearest place
+// within it and a coordinate that is no number as 0, as the grid counts cells, so that a box
+// never stands where the sums of a move overflow or its display list cannot be written.
+constexpr double kFarthest = static_cast<double>(graph::GridCoordLimit) * graph::GridCellSize;
+
+double onCanvas(double v) {
+  return std::isnan(v) ? 0 : std::clamp(v, -kFarthest, kFarthest);
+}
+
+shape::Point onCanvas(const shape::Point& p) {
+  return shape::Point{onCanvas(p.X), onCanvas(p.Y)};
 }
 
 bool isFBDBox(const GraphicNodePtr& node) {
@@ -57,33 +73,36 @@ bool FBDiagram::Update(const std::string& /*topic*/, const std::string& name,
   const std::string state = V2.State;
   const bool editing = state == kEditMode || state == kConnectWait || state == kConnectReady;
   if (name == kMouseDown || name == kMouseMove || name == kMouseUp) {
-    const shape::Point* p = shape::PayloadAs<shape::Point>(payload);
-    if (!p) {
+    const shape::Point* given = shape::PayloadAs<shape::Point>(payload);
+    if (!given) {
       return true;
     }
+    const shape::Point p = onCanvas(*given);
     if (name == kMouseDown && editing) {
-      ActMouseDown(*p);
+      ActMouseDown(p);
     } else if (name == kMouseMove && editing) {
-      ActMouseMove(*p);
+      ActMouseMove(p);
     } else if (name == kMouseMove && state == kMoveMode) {
-      ActMouseMove_MoveMode(*p);
+      ActMouseMove_MoveMode(p);
     } else if (name == kMouseUp && editing) {
-      ActMouseUp(payload);
+      // The click is hit-tested at the place the document took.
+      ActMouseUp(p == *given ? payload : shape::MakePayload(p));
     } else if (name == kMouseUp && state == kMoveMode) {
-      ActMouseUp_MoveMode(*p);
+      ActMouseUp_MoveMode(p);
     }
   } else if (name == kDragMove || name == kDragEnd) {
-    const shape::DragInfo* drag = shape::PayloadAs<shape::DragInfo>(payload);
-    if (!drag) {
+    const shape::DragInfo* given = shape::PayloadAs<shape::DragInfo>(payload);
+    if (!given) {
       return true;
     }
+    const shape::DragInfo drag{given->Id, onCanvas(given->Pos)};
     if (name == kDragMove && editing) {
-      return ActDragMove(*drag);
+      return ActDragMove(drag);
     }
     if (name == kDragMove && state == kDragMode) {
-      ActDragMoveing(*drag);
+      ActDragMoveing(drag);
     } else if (name == kDragEnd && state == kDragMode) {
-      ActDragEnd(*drag);
+      ActDragEnd(drag);
     }
   } else if (name == kMoveCursor) {
     if (!isSelectable(payload)) {

@@ -71,11 +71,17 @@ void writeCommandStart(platform::JsonWriter& w, const DisplayCmd& cmd, OpenGroup
   w.Raw('}');
 }
 
-template <class L> void marshalList(const L& list, std::string& out) {
-  out.clear();
+template <class L> bool appendList(const L& list, std::string& out) {
   if (platform::Error err = platform::AppendJson(out, list)) {
     platform::Println("Marshal failed:", err);
+    return false;
   }
+  return true;
+}
+
+template <class L> void marshalList(const L& list, std::string& out) {
+  out.clear();
+  (void)appendList(list, out);
 }
 
 template <class L> std::string marshalList(const L& list) {
@@ -111,6 +117,9 @@ std::string DisplayList::GetData() const {
 }
 void DisplayList::WriteData(std::string& buffer) const {
   marshalList(List, buffer);
+}
+bool DisplayList::AppendData(std::string& out) const {
+  return appendList(List, out);
 }
 std::string FBList::GetData() const {
   return marshalList(List);

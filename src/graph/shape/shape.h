@@ -212,6 +212,9 @@ struct DisplayList {
   // The same bytes into buffer, in place of what it held, in the memory it already has: a
   // window that keeps one buffer encodes every redraw without making the text's memory anew.
   void WriteData(std::string& buffer) const;
+  // The same bytes appended to out, after what it holds (a reply's tag); false, with out as it
+  // was, after printing "Marshal failed:" when the list cannot be encoded.
+  bool AppendData(std::string& out) const;
   friend bool operator==(const DisplayList&, const DisplayList&) = default;
 };
 

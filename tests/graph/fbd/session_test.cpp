@@ -364,7 +364,8 @@ TEST_F(States, ADropOfAnotherTypeLeavesTheBlockWithoutAFootprint) {
   EXPECT_EQ(win->doc->V2.GridMap.EntryCount(), 0u);
 }
 
-// Boxes dragged to huge or non-finite places: every following event is still handled at once.
+// Boxes dragged to huge or non-finite places: every following event is still handled at once,
+// and every drawing can be written.
 TEST_F(States, HugeAndNonFiniteCoordinatesNeverStallTheDocument) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -382,8 +383,9 @@ TEST_F(States, HugeAndNonFiniteCoordinatesNeverStallTheDocument) {
     act();
     return Clock::now() - start < std::chrono::seconds(1);
   };
-  for (double v : {1e12, -1e12, 1e300, inf, -inf, nan}) {
+  for (double v : {1e12, -1e12, 1e300, -1.7e308, inf, -inf, nan}) {
     SCOPED_TRACE(v);
+    const std::size_t drawn = win->sink->lists.size();
     // Moved there with the pointer.
     win->click(550, 150);
     win->press(550, 150);
@@ -400,6 +402,10 @@ TEST_F(States, HugeAndNonFiniteCoordinatesNeverStallTheDocument) {
     EXPECT_TRUE(within([&] { win->point("resize", 1200, 800); }));
     // The wires of the far box are routed again by every layout, within the same bound.
     EXPECT_TRUE(within([&] { win->send("esc"); }));
+    // Every box stood where its display list could be written.
+    for (std::size_t i = drawn; i < win->sink->lists.size(); ++i) {
+      EXPECT_NE(win->sink->lists[i], "") << i;
+    }
   }
 }
 

@@ -138,6 +138,24 @@ TEST(DisplayJson, AKeptBufferTakesEachRedraw) {
   EXPECT_EQ(buffer, "");
 }
 
+TEST(DisplayJson, AppendedAfterAReplyTag) {
+  DisplayList list;
+  list.List.push_back(Group("LD", {Primitive(line(0, 60, 148, 60.5))}));
+  std::string reply = "dspr";
+  EXPECT_TRUE(list.AppendData(reply));
+  EXPECT_EQ(reply, "dspr" + list.GetData());
+
+  // A failed encoding leaves the tag as it was.
+  reply = "dspr";
+  list.List.push_back(Primitive(line(0, std::numeric_limits<double>::quiet_NaN(), 1, 1)));
+  CaptureStdout();
+  EXPECT_FALSE(list.AppendData(reply));
+  EXPECT_EQ(GetCapturedStdout(), "Marshal failed: json: unsupported value: NaN\n");
+  EXPECT_EQ(reply, "dspr");
+  EXPECT_TRUE(DisplayList{}.AppendData(reply));
+  EXPECT_EQ(reply, "dsprnull");
+}
+
 TEST(DisplayJson, NonFiniteCoordinateFailsWithDiagnostic) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   DisplayList list;
