@@ -173,13 +173,19 @@ void BM_StartupLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_StartupLoad)->Unit(benchmark::kMillisecond);
 
-// A reload of the same file, which replaces the library it loaded before; library_MB is the
+// A reload of the same file, which replaces the library it loaded before. library_MB is the
 // resident memory the loaded library holds (the process with it, less the process after it is
-// cleared).
+// cleared), peak_MB the most the library took at any time across the reloads (on top of the
+// process without it), and growth_MB what the process grew by over all the reloads after the
+// first: near zero when each reload gives back the memory of the library it replaces.
 void BM_ReloadLibrary(benchmark::State& state) {
   const std::string& file = definitionsFile();
   ladder_FB::ResetLibrary();
+  ::malloc_trim(0);
+  const double empty = residentBytes();
   ladder_FB::LocalFBRefresh(file);
+  const double first = residentBytes();
+  resetPeak();
   for (auto _ : state) {
     ladder_FB::LocalFBRefresh(file);
     if (ladder_FB::FBCmdList.size() != 6 * std::size_t(kCopies)) {
@@ -188,9 +194,12 @@ void BM_ReloadLibrary(benchmark::State& state) {
     }
   }
   double loaded = residentBytes();
+  double peak = peakBytes();
   ladder_FB::ResetLibrary();
   ::malloc_trim(0);
   state.counters["library_MB"] = (loaded - residentBytes()) / 1e6;
+  state.counters["peak_MB"] = (peak - empty) / 1e6;
+  state.counters["growth_MB"] = (loaded - first) / 1e6;
   setCounters(state);
 }
 BENCHMARK(BM_ReloadLibrary)->Unit(benchmark::kMillisecond);

@@ -218,14 +218,18 @@ template <class T> bool encodeSequence(Encoder& e, Bytes& b, const T& items) {
   wire::PutUint(b, items.size());
   const std::size_t start = b.size();
   std::size_t written = 0;
+  const bool sized = items.size() > 4 * kSizingElements;
   for (const auto& item : items) {
-    // A long list sizes the buffer once for all of it, from what its first elements took, so
-    // that it is neither copied as it grows nor touched twice; room for the usual element is
-    // made ahead of time too, so that growth happens here (onto huge pages) rather than inside
-    // the appends.
-    if (++written == kSizingElements && items.size() > 4 * kSizingElements) {
-      std::size_t each = (b.size() - start) / kSizingElements + 1;
-      wire::Reserve(b, each * (items.size() - kSizingElements) / 8 * 9);
+    // A long list sizes the buffer for all of it from what its elements took so far, so that it
+    // is neither copied as it grows nor touched twice: once its first elements are written, and
+    // again each time the count written doubles, so that a list whose elements grow longer
+    // (numbered names) outgrows its room early, while little has been written, rather than near
+    // its end. Room for the usual element is made ahead of time too, so that growth happens
+    // here (onto huge pages) rather than inside the appends.
+    ++written;
+    if (sized && written >= kSizingElements && (written & (written - 1)) == 0) {
+      std::size_t each = (b.size() - start) / written + 1;
+      wire::Reserve(b, each * (items.size() - written) / 8 * 9);
     }
     wire::Reserve(b, 64);
     if constexpr (categoryOf<std::decay_t<decltype(item)>>() == Category::Pointer) {
