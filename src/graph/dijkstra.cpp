@@ -97,6 +97,29 @@ public:
       return top;
     }
     std::size_t i = 1;
+    // Three levels a step while the great-grandchildren are all there: those eight fill one
+    // cache line, and every choice comes from loads issued together.
+    while (8 * i + 7 <= n) {
+      const std::size_t left = 2 * i;
+      const std::size_t grand = 4 * i;
+      const std::size_t great = 8 * i;
+      // 1 where the right one of the pair from a is strictly smaller.
+      auto less = [heap](std::size_t a) {
+        return static_cast<unsigned>(heap[a + 1].Distance < heap[a].Distance);
+      };
+      const std::size_t right = less(left);
+      const unsigned grands = less(grand) | less(grand + 2) << 1;
+      const unsigned greats =
+          less(great) | less(great + 2) << 1 | less(great + 4) << 2 | less(great + 6) << 3;
+      const std::size_t child = left + right;
+      const std::size_t g = 2 * right + ((grands >> right) & 1u); // 0..3 below i
+      const std::size_t next = grand + g;
+      const std::size_t last = great + 2 * g + ((greats >> g) & 1u);
+      heap[i] = heap[child];
+      heap[child] = heap[next];
+      heap[next] = heap[last];
+      i = last;
+    }
     while (4 * i + 3 <= n) {
       const std::size_t left = 2 * i;
       const std::size_t grand = 4 * i;
@@ -647,18 +670,30 @@ Outcome search(Cells& cells, SearchQueue<typename Cells::Item>& queue, const Gri
     const std::int64_t distC = current.dist;
     const std::int64_t weightC = current.weight;
     const std::int64_t* turn = kTurn[static_cast<int>(current.dir)];
+    // Whether a neighbour improves is hard to foresee, so the neighbours are weighed without a
+    // jump: each one that improves is written and listed, and the list is queued in order after.
+    typename Cells::Item improved[4];
+    unsigned count = 0;
+    bool unfit = false;
     for (int i = 0; i < 4; ++i) {
       Cell& next = *around[i];
-      std::int64_t cost = weightC + next.weight + distC + turn[i];
-      // One test for the three conditions: whether a neighbour improves is hard to foresee.
-      if ((!next.done) & ((next.dist == 0) | (cost < next.dist))) {
-        if (!cells.Fits(cost)) {
-          return Outcome::Unfit;
-        }
-        next.dist = static_cast<decltype(next.dist)>(cost);
-        next.dir = kDirs[i];
-        queue.Push(cells.ItemOf(refs[i], cost));
-      }
+      const std::int64_t cost = weightC + next.weight + distC + turn[i];
+      // A cell taken lets nothing through; one never reached (dist 0) lets everything through.
+      std::int64_t bound = next.dist == 0 ? std::numeric_limits<std::int64_t>::max() : next.dist;
+      bound = next.done ? std::numeric_limits<std::int64_t>::min() : bound;
+      const bool better = cost < bound;
+      unfit |= better & !cells.Fits(cost);
+      using Dist = decltype(next.dist);
+      next.dist = better ? static_cast<Dist>(cost) : next.dist;
+      next.dir = better ? kDirs[i] : next.dir;
+      improved[count] = cells.ItemOf(refs[i], cost);
+      count += better;
+    }
+    if (unfit) {
+      return Outcome::Unfit;
+    }
+    for (unsigned k = 0; k < count; ++k) {
+      queue.Push(improved[k]);
     }
   }
   if (!reached) {
