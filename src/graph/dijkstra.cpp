@@ -225,14 +225,29 @@ GridIndex stepBack(const GridIndex& g, Dir d) {
   return g;
 }
 
-// What the search knows of one cell: dist 0 means never reached, as the tie rules expect; the
-// cell it was reached from is the neighbour opposite to dir; weight is the cell's weight in the
-// map. The sparse table's cells hold every value there is and look their weight up lazily.
+// What the search knows of a cell's distance, as one number that a new cost is compared with:
+// a cost lets a cell through when it is below its bound. A cell never reached, or reached at
+// distance 0 (which the tie rules read as never reached), is Open and lets every cost through; a
+// cell taken from the queue is Taken and lets none through; any other cell holds its distance.
+// Costs equal to either mark do not fit the table.
+template <class D> struct Bound {
+  static constexpr D Open = std::numeric_limits<D>::max();
+  static constexpr D Taken = std::numeric_limits<D>::min();
+  static bool Fits(std::int64_t cost) { return cost > Taken && cost < Open; }
+  // The bound of a cell reached at cost.
+  static D Of(std::int64_t cost) { return cost == 0 ? Open : static_cast<D>(cost); }
+  // The distance of a cell not yet taken.
+  static std::int64_t Distance(D bound) { return bound == Open ? 0 : bound; }
+};
+
+// What the search knows of one cell: its bound (see Bound), the direction it was reached in
+// (the cell it was reached from is the neighbour opposite), its weight in the map. The sparse
+// table's cells hold every value there is and look their weight up lazily.
 struct WideCell {
-  std::int64_t dist = 0;
+  using Marks = Bound<std::int64_t>;
+  std::int64_t bound = Marks::Open;
   std::int64_t weight = 0;
   Dir dir = Dir::None;
-  bool done = false;
   bool weighed = false;
 };
 
@@ -298,10 +313,10 @@ private:
 class PooledCells {
 public:
   struct Cell {
-    std::int32_t dist = 0;
+    using Marks = Bound<std::int32_t>;
+    std::int32_t bound = Marks::Open;
     std::int16_t weight = 0;
     Dir dir = Dir::None;
-    bool done = false;
   };
   // The chunk's place in the pool and the cell's in the chunk.
   using Ref = std::uint32_t;
@@ -348,10 +363,6 @@ public:
     }
   }
 
-  static bool Fits(std::int64_t distance) {
-    return distance >= std::numeric_limits<std::int32_t>::min() &&
-           distance <= std::numeric_limits<std::int32_t>::max();
-  }
   static Item ItemOf(Ref cell, std::int64_t distance) {
     return Item{static_cast<std::int32_t>(distance), cell};
   }
@@ -486,7 +497,7 @@ private:
     weights_->ForChunk(g, [&](std::size_t slot, std::int64_t weight) {
       fits = fits && weight >= std::numeric_limits<std::int16_t>::min() &&
              weight <= std::numeric_limits<std::int16_t>::max();
-      chunk->cells[slot] = Cell{0, static_cast<std::int16_t>(weight), Dir::None, false};
+      chunk->cells[slot] = Cell{Cell::Marks::Open, static_cast<std::int16_t>(weight), Dir::None};
     });
     return fits ? chunk : nullptr;
   }
@@ -576,7 +587,6 @@ public:
 
   SparseCells(const GridIndex& end, const WeightReader& weights) : end_(end), weights_(weights) {}
 
-  static bool Fits(std::int64_t) { return true; }
   static Item ItemOf(const Ref& cell, std::int64_t distance) { return Item{cell, distance}; }
   bool First(const GridIndex& start, Item& item) {
     item = ItemOf(start, 0);
@@ -632,6 +642,7 @@ Outcome search(Cells& cells, SearchQueue<typename Cells::Item>& queue, const Gri
                const GridIndex& end, std::size_t maxCells, std::size_t& taken,
                std::vector<GridIndex>& path) {
   using Cell = typename Cells::Cell;
+  using Marks = typename Cell::Marks;
   static constexpr Dir kDirs[4] = {Dir::Left, Dir::Right, Dir::Up, Dir::Down};
   queue.Clear();
   typename Cells::Item first;
@@ -651,10 +662,11 @@ Outcome search(Cells& cells, SearchQueue<typename Cells::Item>& queue, const Gri
     if (!queue.Empty()) {
       cells.Expect(queue.Front());
     }
-    if (current.done) {
+    if (current.bound == Marks::Taken) {
       continue;
     }
-    current.done = true;
+    const std::int64_t distC = Marks::Distance(current.bound);
+    current.bound = Marks::Taken;
     if (cells.IsEnd()) {
       reached = true;
       break;
@@ -667,7 +679,6 @@ Outcome search(Cells& cells, SearchQueue<typename Cells::Item>& queue, const Gri
     if (!cells.Around(around, refs)) {
       return Outcome::Unfit;
     }
-    const std::int64_t distC = current.dist;
     const std::int64_t weightC = current.weight;
     const std::int64_t* turn = kTurn[static_cast<int>(current.dir)];
     // Whether a neighbour improves is hard to foresee, so the neighbours are weighed without a
@@ -678,13 +689,10 @@ Outcome search(Cells& cells, SearchQueue<typename Cells::Item>& queue, const Gri
     for (int i = 0; i < 4; ++i) {
       Cell& next = *around[i];
       const std::int64_t cost = weightC + next.weight + distC + turn[i];
-      // A cell taken lets nothing through; one never reached (dist 0) lets everything through.
-      std::int64_t bound = next.dist == 0 ? std::numeric_limits<std::int64_t>::max() : next.dist;
-      bound = next.done ? std::numeric_limits<std::int64_t>::min() : bound;
-      const bool better = cost < bound;
-      unfit |= better & !cells.Fits(cost);
-      using Dist = decltype(next.dist);
-      next.dist = better ? static_cast<Dist>(cost) : next.dist;
+      const bool better = cost < next.bound;
+      // A cost the table cannot hold ends this search, wherever it arises.
+      unfit |= !Marks::Fits(cost);
+      next.bound = better ? Marks::Of(cost) : next.bound;
       next.dir = better ? kDirs[i] : next.dir;
       improved[count] = cells.ItemOf(refs[i], cost);
       count += better;
