@@ -54,6 +54,11 @@ public:
 
   bool Empty() const { return size_ == 0; }
   void Clear() { size_ = 0; }
+  void Swap(SearchQueue& other) noexcept {
+    std::swap(items_, other.items_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+  }
   const Item& Front() const { return items_[1]; }
   // Lets go of the memory of a large queue.
   void Trim(std::size_t keep) {
@@ -64,8 +69,10 @@ public:
 
   // Moves the new item up while it is strictly smaller than its parent.
   void Push(const Item& item) {
-    if (size_ == capacity_) {
-      grow();
+    if (size_ == capacity_) [[unlikely]] {
+      const std::size_t capacity = std::max<std::size_t>(1024, capacity_ * 2);
+      items_ = moved(items_, size_, capacity);
+      capacity_ = capacity;
     }
     std::size_t j = ++size_;
     Item* heap = items_;
@@ -160,15 +167,15 @@ public:
 private:
   static constexpr std::align_val_t kLine{64};
 
-  void grow() {
-    std::size_t capacity = std::max<std::size_t>(1024, capacity_ * 2);
+  // The items moved into new memory for capacity items; the old memory goes. Values in and
+  // out, so that a queue held in variables stays there.
+  [[gnu::noinline]] static Item* moved(Item* old, std::size_t size, std::size_t capacity) {
     auto* items = static_cast<Item*>(::operator new(sizeof(Item) * (capacity + 1), kLine));
-    if (items_) {
-      std::memcpy(static_cast<void*>(items + 1), items_ + 1, sizeof(Item) * size_);
+    if (old) {
+      std::memcpy(static_cast<void*>(items + 1), old + 1, sizeof(Item) * size);
+      ::operator delete(old, kLine);
     }
-    release();
-    items_ = items;
-    capacity_ = capacity;
+    return items;
   }
   void release() {
     if (items_) {
@@ -376,39 +383,48 @@ public:
     return true;
   }
 
-  // The cell of a queue entry; its chunk is kept for IsEnd and Around.
-  Cell& Take(const Item& item) {
-    takenRef_ = item.Cell;
-    taken_ = chunks_[item.Cell >> kSlotBits];
-    return taken_->cells[item.Cell & kSlotMask];
+private:
+  struct Chunk;
+
+public:
+  // A cell taken from the queue, with its chunk for IsEnd and Around. The search holds it in
+  // its own variables, so that nothing of a step goes through the table's memory.
+  struct Taken {
+    Cell* cell;
+    Chunk* chunk;
+    Ref ref;
+  };
+  Taken Take(const Item& item) const {
+    Chunk* chunk = chunks_[item.Cell >> kSlotBits];
+    return Taken{&chunk->cells[item.Cell & kSlotMask], chunk, item.Cell};
   }
   // Whether the taken cell is the end cell.
-  bool IsEnd() const { return takenRef_ == endRef_; }
+  bool IsEnd(const Taken& t) const { return t.ref == endRef_; }
 
   // The cells left of, right of, above and below the taken cell, and their references; false
   // when the search does not fit this table. A cell inside its chunk has them all there; at a
   // chunk's edge the directory is asked, and grown to cover them first.
-  bool Around(Cell* (&out)[4], Ref (&refs)[4]) {
-    const std::uint32_t s = takenRef_ & kSlotMask;
+  bool Around(const Taken& t, Cell* (&out)[4], Ref (&refs)[4]) {
+    const std::uint32_t s = t.ref & kSlotMask;
     const std::uint32_t x = s & kMask, y = s >> kShift;
     const std::uint32_t near[4] = {s - 1, s + 1, s - kSide, s + kSide};
-    const Ref base = takenRef_ & ~kSlotMask;
+    const Ref base = t.ref & ~kSlotMask;
     if (x > 0 && x < kMask && y > 0 && y < kMask) [[likely]] {
       for (int i = 0; i < 4; ++i) {
-        out[i] = &taken_->cells[near[i]];
+        out[i] = &t.chunk->cells[near[i]];
         refs[i] = base | near[i];
       }
       return true;
     }
-    const GridIndex c{taken_->x + static_cast<std::int64_t>(x),
-                      taken_->y + static_cast<std::int64_t>(y)};
+    const GridIndex c{t.chunk->x + static_cast<std::int64_t>(x),
+                      t.chunk->y + static_cast<std::int64_t>(y)};
     if (!cover(c)) {
       return false;
     }
     const bool inside[4] = {x > 0, x<kMask, y> 0, y < kMask};
     const GridIndex n[4] = {{c.X - 1, c.Y}, {c.X + 1, c.Y}, {c.X, c.Y - 1}, {c.X, c.Y + 1}};
     for (int i = 0; i < 4; ++i) {
-      Chunk* chunk = taken_;
+      Chunk* chunk = t.chunk;
       std::uint32_t slot = near[i];
       if (!inside[i]) {
         chunk = chunkOf(n[i]);
@@ -567,11 +583,9 @@ private:
   std::vector<Chunk*> chunks_; // the pool's chunks, as a queue entry names them
   GridIndex end_;
   Ref endRef_ = kNoRef;
-  Ref takenRef_ = 0;
   std::size_t used_ = 0;
   std::vector<Entry> dir_;
   std::vector<Entry> spare_;
-  Chunk* taken_ = nullptr;
   // The directory's window, in chunks.
   std::int64_t ox_ = 0, oy_ = 0, w_ = 0, h_ = 0;
   std::uint32_t gen_ = 0;
@@ -592,13 +606,14 @@ public:
     item = ItemOf(start, 0);
     return true;
   }
-  Cell& Take(const Item& item) {
-    taken_ = item.Index;
-    return At(taken_);
-  }
-  bool IsEnd() const { return taken_ == end_; }
-  bool Around(Cell* (&out)[4], Ref (&refs)[4]) {
-    const GridIndex& c = taken_;
+  struct Taken {
+    Cell* cell;
+    GridIndex at;
+  };
+  Taken Take(const Item& item) { return Taken{&At(item.Index), item.Index}; }
+  bool IsEnd(const Taken& t) const { return t.at == end_; }
+  bool Around(const Taken& t, Cell* (&out)[4], Ref (&refs)[4]) {
+    const GridIndex& c = t.at;
     const GridIndex n[4] = {{c.X - 1, c.Y}, {c.X + 1, c.Y}, {c.X, c.Y - 1}, {c.X, c.Y + 1}};
     for (int i = 0; i < 4; ++i) {
       out[i] = &At(n[i]);
@@ -618,7 +633,6 @@ public:
 
 private:
   GridIndex end_;
-  GridIndex taken_;
   const WeightReader& weights_;
   ChunkedGrid<Cell, 5> cells_;
 };
@@ -638,9 +652,9 @@ enum class Outcome { Reached, NotReached, Unfit };
 // The search over one table. Answers Unfit, having changed nothing the caller sees, when the
 // table cannot hold the search; otherwise fills path (from the end back to the start) and taken.
 template <class Cells>
-Outcome search(Cells& cells, SearchQueue<typename Cells::Item>& queue, const GridIndex& start,
-               const GridIndex& end, std::size_t maxCells, std::size_t& taken,
-               std::vector<GridIndex>& path) {
+Outcome run(Cells& cells, SearchQueue<typename Cells::Item>& queue, const GridIndex& start,
+            const GridIndex& end, std::size_t maxCells, std::size_t& taken,
+            std::vector<GridIndex>& path) {
   using Cell = typename Cells::Cell;
   using Marks = typename Cell::Marks;
   static constexpr Dir kDirs[4] = {Dir::Left, Dir::Right, Dir::Up, Dir::Down};
@@ -657,7 +671,8 @@ Outcome search(Cells& cells, SearchQueue<typename Cells::Item>& queue, const Gri
   static constexpr std::int64_t kTurn[5][4] = {
       {0, 0, 0, 0}, {0, 10, 10, 10}, {10, 0, 10, 10}, {10, 10, 0, 10}, {10, 10, 10, 0}};
   while (!queue.Empty()) {
-    Cell& current = cells.Take(queue.Pop());
+    const typename Cells::Taken t = cells.Take(queue.Pop());
+    Cell& current = *t.cell;
     // The next cell to take is, as a rule, the one now at the top.
     if (!queue.Empty()) {
       cells.Expect(queue.Front());
@@ -667,7 +682,7 @@ Outcome search(Cells& cells, SearchQueue<typename Cells::Item>& queue, const Gri
     }
     const std::int64_t distC = Marks::Distance(current.bound);
     current.bound = Marks::Taken;
-    if (cells.IsEnd()) {
+    if (cells.IsEnd(t)) {
       reached = true;
       break;
     }
@@ -676,7 +691,7 @@ Outcome search(Cells& cells, SearchQueue<typename Cells::Item>& queue, const Gri
     }
     Cell* around[4];
     typename Cells::Ref refs[4];
-    if (!cells.Around(around, refs)) {
+    if (!cells.Around(t, around, refs)) {
       return Outcome::Unfit;
     }
     const std::int64_t weightC = current.weight;
@@ -720,6 +735,21 @@ Outcome search(Cells& cells, SearchQueue<typename Cells::Item>& queue, const Gri
   }
   path.push_back(start);
   return Outcome::Reached;
+}
+
+// The search over one table, on a queue and a count held in the search's own variables (the
+// kept queue lends them its memory), so that no step reads back what the step before stored.
+template <class Cells>
+Outcome search(Cells& cells, SearchQueue<typename Cells::Item>& kept, const GridIndex& start,
+               const GridIndex& end, std::size_t maxCells, std::size_t& taken,
+               std::vector<GridIndex>& path) {
+  SearchQueue<typename Cells::Item> queue;
+  queue.Swap(kept);
+  std::size_t count = 0;
+  const Outcome outcome = run(cells, queue, start, end, maxCells, count, path);
+  kept.Swap(queue);
+  taken = count;
+  return outcome;
 }
 
 } // namespace
