@@ -416,22 +416,18 @@ public:
       }
       return true;
     }
-    const GridIndex c{t.chunk->x + static_cast<std::int64_t>(x),
-                      t.chunk->y + static_cast<std::int64_t>(y)};
-    if (!cover(c)) {
-      return false;
-    }
     const bool inside[4] = {x > 0, x<kMask, y> 0, y < kMask};
-    const GridIndex n[4] = {{c.X - 1, c.Y}, {c.X + 1, c.Y}, {c.X, c.Y - 1}, {c.X, c.Y + 1}};
+    // Across the edge the slot wraps to the far side of the neighbouring chunk.
+    static constexpr std::uint32_t kWrap[4] = {kMask, kMask, kSide * kMask, kSide * kMask};
     for (int i = 0; i < 4; ++i) {
       Chunk* chunk = t.chunk;
       std::uint32_t slot = near[i];
       if (!inside[i]) {
-        chunk = chunkOf(n[i]);
+        chunk = beside(*t.chunk, i);
         if (!chunk) {
           return false;
         }
-        slot = slotOf(n[i]);
+        slot = i % 2 == 0 ? s + kWrap[i] : s - kWrap[i];
       }
       out[i] = &chunk->cells[slot];
       refs[i] = refOf(*chunk, slot);
@@ -471,7 +467,25 @@ private:
     std::int64_t x = 0;
     std::int64_t y = 0;
     std::uint32_t index = 0;
+    // The chunks left of, right of, above and below this one in this search, once asked for.
+    std::array<Chunk*, 4> sides{};
   };
+
+  // The chunk next to chunk on side i (left, right, up, down); null when the search does not
+  // fit this table. Looked up in the directory (grown to cover it first) once per search.
+  Chunk* beside(Chunk& chunk, int i) {
+    if (Chunk* known = chunk.sides[static_cast<std::size_t>(i)]) {
+      return known;
+    }
+    static constexpr std::int64_t kStep[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    const GridIndex g{chunk.x + kStep[i][0] * kSide, chunk.y + kStep[i][1] * kSide};
+    if (!cover(g)) {
+      return nullptr;
+    }
+    Chunk* found = chunkOf(g);
+    chunk.sides[static_cast<std::size_t>(i)] = found;
+    return found;
+  }
   struct Entry {
     std::uint32_t gen = 0;
     Chunk* chunk = nullptr; // null: the weights do not fit
@@ -506,6 +520,7 @@ private:
     Chunk* chunk = pool_[used_++].get();
     chunk->x = g.X & ~kMask;
     chunk->y = g.Y & ~kMask;
+    chunk->sides = {};
     if ((end_.X & ~kMask) == chunk->x && (end_.Y & ~kMask) == chunk->y) {
       endRef_ = refOf(*chunk, slotOf(end_));
     }
