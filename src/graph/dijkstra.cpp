@@ -54,6 +54,11 @@ public:
 
   bool Empty() const { return size_ == 0; }
   void Clear() { size_ = 0; }
+  void Swap(SearchQueue& other) noexcept {
+    std::swap(items_, other.items_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+  }
   const Item& Front() const { return items_[1]; }
   // Lets go of the memory of a large queue.
   void Trim(std::size_t keep) {
@@ -64,8 +69,10 @@ public:
 
   // Moves the new item up while it is strictly smaller than its parent.
   void Push(const Item& item) {
-    if (size_ == capacity_) {
-      grow();
+    if (size_ == capacity_) [[unlikely]] {
+      const std::size_t capacity = std::max<std::size_t>(1024, capacity_ * 2);
+      items_ = moved(items_, size_, capacity);
+      capacity_ = capacity;
     }
     std::size_t j = ++size_;
     Item* heap = items_;
@@ -97,6 +104,29 @@ public:
       return top;
     }
     std::size_t i = 1;
+    // Three levels a step while the great-grandchildren are all there: those eight fill one
+    // cache line, and every choice comes from loads issued together.
+    while (8 * i + 7 <= n) {
+      const std::size_t left = 2 * i;
+      const std::size_t grand = 4 * i;
+      const std::size_t great = 8 * i;
+      // 1 where the right one of the pair from a is strictly smaller.
+      auto less = [heap](std::size_t a) {
+        return static_cast<unsigned>(heap[a + 1].Distance < heap[a].Distance);
+      };
+      const std::size_t right = less(left);
+      const unsigned grands = less(grand) | less(grand + 2) << 1;
+      const unsigned greats =
+          less(great) | less(great + 2) << 1 | less(great + 4) << 2 | less(great + 6) << 3;
+      const std::size_t child = left + right;
+      const std::size_t g = 2 * right + ((grands >> right) & 1u); // 0..3 below i
+      const std::size_t next = grand + g;
+      const std::size_t last = great + 2 * g + ((greats >> g) & 1u);
+      heap[i] = heap[child];
+      heap[child] = heap[next];
+      heap[next] = heap[last];
+      i = last;
+    }
     while (4 * i + 3 <= n) {
       const std::size_t left = 2 * i;
       const std::size_t grand = 4 * i;
@@ -137,15 +167,15 @@ public:
 private:
   static constexpr std::align_val_t kLine{64};
 
-  void grow() {
-    std::size_t capacity = std::max<std::size_t>(1024, capacity_ * 2);
+  // The items moved into new memory for capacity items; the old memory goes. Values in and
+  // out, so that a queue held in variables stays there.
+  [[gnu::noinline]] static Item* moved(Item* old, std::size_t size, std::size_t capacity) {
     auto* items = static_cast<Item*>(::operator new(sizeof(Item) * (capacity + 1), kLine));
-    if (items_) {
-      std::memcpy(static_cast<void*>(items + 1), items_ + 1, sizeof(Item) * size_);
+    if (old) {
+      std::memcpy(static_cast<void*>(items + 1), old + 1, sizeof(Item) * size);
+      ::operator delete(old, kLine);
     }
-    release();
-    items_ = items;
-    capacity_ = capacity;
+    return items;
   }
   void release() {
     if (items_) {
@@ -202,14 +232,29 @@ GridIndex stepBack(const GridIndex& g, Dir d) {
   return g;
 }
 
-// What the search knows of one cell: dist 0 means never reached, as the tie rules expect; the
-// cell it was reached from is the neighbour opposite to dir; weight is the cell's weight in the
-// map. The sparse table's cells hold every value there is and look their weight up lazily.
+// What the search knows of a cell's distance, as one number that a new cost is compared with:
+// a cost lets a cell through when it is below its bound. A cell never reached, or reached at
+// distance 0 (which the tie rules read as never reached), is Open and lets every cost through; a
+// cell taken from the queue is Taken and lets none through; any other cell holds its distance.
+// Costs equal to either mark do not fit the table.
+template <class D> struct Bound {
+  static constexpr D Open = std::numeric_limits<D>::max();
+  static constexpr D Taken = std::numeric_limits<D>::min();
+  static bool Fits(std::int64_t cost) { return cost > Taken && cost < Open; }
+  // The bound of a cell reached at cost.
+  static D Of(std::int64_t cost) { return cost == 0 ? Open : static_cast<D>(cost); }
+  // The distance of a cell not yet taken.
+  static std::int64_t Distance(D bound) { return bound == Open ? 0 : bound; }
+};
+
+// What the search knows of one cell: its bound (see Bound), the direction it was reached in
+// (the cell it was reached from is the neighbour opposite), its weight in the map. The sparse
+// table's cells hold every value there is and look their weight up lazily.
 struct WideCell {
-  std::int64_t dist = 0;
+  using Marks = Bound<std::int64_t>;
+  std::int64_t bound = Marks::Open;
   std::int64_t weight = 0;
   Dir dir = Dir::None;
-  bool done = false;
   bool weighed = false;
 };
 
@@ -275,10 +320,10 @@ private:
 class PooledCells {
 public:
   struct Cell {
-    std::int32_t dist = 0;
+    using Marks = Bound<std::int32_t>;
+    std::int32_t bound = Marks::Open;
     std::int16_t weight = 0;
     Dir dir = Dir::None;
-    bool done = false;
   };
   // The chunk's place in the pool and the cell's in the chunk.
   using Ref = std::uint32_t;
@@ -325,10 +370,6 @@ public:
     }
   }
 
-  static bool Fits(std::int64_t distance) {
-    return distance >= std::numeric_limits<std::int32_t>::min() &&
-           distance <= std::numeric_limits<std::int32_t>::max();
-  }
   static Item ItemOf(Ref cell, std::int64_t distance) {
     return Item{static_cast<std::int32_t>(distance), cell};
   }
@@ -342,46 +383,51 @@ public:
     return true;
   }
 
-  // The cell of a queue entry; its chunk is kept for IsEnd and Around.
-  Cell& Take(const Item& item) {
-    takenRef_ = item.Cell;
-    taken_ = chunks_[item.Cell >> kSlotBits];
-    return taken_->cells[item.Cell & kSlotMask];
+private:
+  struct Chunk;
+
+public:
+  // A cell taken from the queue, with its chunk for IsEnd and Around. The search holds it in
+  // its own variables, so that nothing of a step goes through the table's memory.
+  struct Taken {
+    Cell* cell;
+    Chunk* chunk;
+    Ref ref;
+  };
+  Taken Take(const Item& item) const {
+    Chunk* chunk = chunks_[item.Cell >> kSlotBits];
+    return Taken{&chunk->cells[item.Cell & kSlotMask], chunk, item.Cell};
   }
   // Whether the taken cell is the end cell.
-  bool IsEnd() const { return takenRef_ == endRef_; }
+  bool IsEnd(const Taken& t) const { return t.ref == endRef_; }
 
   // The cells left of, right of, above and below the taken cell, and their references; false
   // when the search does not fit this table. A cell inside its chunk has them all there; at a
   // chunk's edge the directory is asked, and grown to cover them first.
-  bool Around(Cell* (&out)[4], Ref (&refs)[4]) {
-    const std::uint32_t s = takenRef_ & kSlotMask;
+  bool Around(const Taken& t, Cell* (&out)[4], Ref (&refs)[4]) {
+    const std::uint32_t s = t.ref & kSlotMask;
     const std::uint32_t x = s & kMask, y = s >> kShift;
     const std::uint32_t near[4] = {s - 1, s + 1, s - kSide, s + kSide};
-    const Ref base = takenRef_ & ~kSlotMask;
+    const Ref base = t.ref & ~kSlotMask;
     if (x > 0 && x < kMask && y > 0 && y < kMask) [[likely]] {
       for (int i = 0; i < 4; ++i) {
-        out[i] = &taken_->cells[near[i]];
+        out[i] = &t.chunk->cells[near[i]];
         refs[i] = base | near[i];
       }
       return true;
     }
-    const GridIndex c{taken_->x + static_cast<std::int64_t>(x),
-                      taken_->y + static_cast<std::int64_t>(y)};
-    if (!cover(c)) {
-      return false;
-    }
     const bool inside[4] = {x > 0, x<kMask, y> 0, y < kMask};
-    const GridIndex n[4] = {{c.X - 1, c.Y}, {c.X + 1, c.Y}, {c.X, c.Y - 1}, {c.X, c.Y + 1}};
+    // Across the edge the slot wraps to the far side of the neighbouring chunk.
+    static constexpr std::uint32_t kWrap[4] = {kMask, kMask, kSide * kMask, kSide * kMask};
     for (int i = 0; i < 4; ++i) {
-      Chunk* chunk = taken_;
+      Chunk* chunk = t.chunk;
       std::uint32_t slot = near[i];
       if (!inside[i]) {
-        chunk = chunkOf(n[i]);
+        chunk = beside(*t.chunk, i);
         if (!chunk) {
           return false;
         }
-        slot = slotOf(n[i]);
+        slot = i % 2 == 0 ? s + kWrap[i] : s - kWrap[i];
       }
       out[i] = &chunk->cells[slot];
       refs[i] = refOf(*chunk, slot);
@@ -421,7 +467,25 @@ private:
     std::int64_t x = 0;
     std::int64_t y = 0;
     std::uint32_t index = 0;
+    // The chunks left of, right of, above and below this one in this search, once asked for.
+    std::array<Chunk*, 4> sides{};
   };
+
+  // The chunk next to chunk on side i (left, right, up, down); null when the search does not
+  // fit this table. Looked up in the directory (grown to cover it first) once per search.
+  Chunk* beside(Chunk& chunk, int i) {
+    if (Chunk* known = chunk.sides[static_cast<std::size_t>(i)]) {
+      return known;
+    }
+    static constexpr std::int64_t kStep[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    const GridIndex g{chunk.x + kStep[i][0] * kSide, chunk.y + kStep[i][1] * kSide};
+    if (!cover(g)) {
+      return nullptr;
+    }
+    Chunk* found = chunkOf(g);
+    chunk.sides[static_cast<std::size_t>(i)] = found;
+    return found;
+  }
   struct Entry {
     std::uint32_t gen = 0;
     Chunk* chunk = nullptr; // null: the weights do not fit
@@ -456,6 +520,7 @@ private:
     Chunk* chunk = pool_[used_++].get();
     chunk->x = g.X & ~kMask;
     chunk->y = g.Y & ~kMask;
+    chunk->sides = {};
     if ((end_.X & ~kMask) == chunk->x && (end_.Y & ~kMask) == chunk->y) {
       endRef_ = refOf(*chunk, slotOf(end_));
     }
@@ -463,7 +528,7 @@ private:
     weights_->ForChunk(g, [&](std::size_t slot, std::int64_t weight) {
       fits = fits && weight >= std::numeric_limits<std::int16_t>::min() &&
              weight <= std::numeric_limits<std::int16_t>::max();
-      chunk->cells[slot] = Cell{0, static_cast<std::int16_t>(weight), Dir::None, false};
+      chunk->cells[slot] = Cell{Cell::Marks::Open, static_cast<std::int16_t>(weight), Dir::None};
     });
     return fits ? chunk : nullptr;
   }
@@ -533,11 +598,9 @@ private:
   std::vector<Chunk*> chunks_; // the pool's chunks, as a queue entry names them
   GridIndex end_;
   Ref endRef_ = kNoRef;
-  Ref takenRef_ = 0;
   std::size_t used_ = 0;
   std::vector<Entry> dir_;
   std::vector<Entry> spare_;
-  Chunk* taken_ = nullptr;
   // The directory's window, in chunks.
   std::int64_t ox_ = 0, oy_ = 0, w_ = 0, h_ = 0;
   std::uint32_t gen_ = 0;
@@ -553,19 +616,19 @@ public:
 
   SparseCells(const GridIndex& end, const WeightReader& weights) : end_(end), weights_(weights) {}
 
-  static bool Fits(std::int64_t) { return true; }
   static Item ItemOf(const Ref& cell, std::int64_t distance) { return Item{cell, distance}; }
   bool First(const GridIndex& start, Item& item) {
     item = ItemOf(start, 0);
     return true;
   }
-  Cell& Take(const Item& item) {
-    taken_ = item.Index;
-    return At(taken_);
-  }
-  bool IsEnd() const { return taken_ == end_; }
-  bool Around(Cell* (&out)[4], Ref (&refs)[4]) {
-    const GridIndex& c = taken_;
+  struct Taken {
+    Cell* cell;
+    GridIndex at;
+  };
+  Taken Take(const Item& item) { return Taken{&At(item.Index), item.Index}; }
+  bool IsEnd(const Taken& t) const { return t.at == end_; }
+  bool Around(const Taken& t, Cell* (&out)[4], Ref (&refs)[4]) {
+    const GridIndex& c = t.at;
     const GridIndex n[4] = {{c.X - 1, c.Y}, {c.X + 1, c.Y}, {c.X, c.Y - 1}, {c.X, c.Y + 1}};
     for (int i = 0; i < 4; ++i) {
       out[i] = &At(n[i]);
@@ -585,7 +648,6 @@ public:
 
 private:
   GridIndex end_;
-  GridIndex taken_;
   const WeightReader& weights_;
   ChunkedGrid<Cell, 5> cells_;
 };
@@ -605,10 +667,11 @@ enum class Outcome { Reached, NotReached, Unfit };
 // The search over one table. Answers Unfit, having changed nothing the caller sees, when the
 // table cannot hold the search; otherwise fills path (from the end back to the start) and taken.
 template <class Cells>
-Outcome search(Cells& cells, SearchQueue<typename Cells::Item>& queue, const GridIndex& start,
-               const GridIndex& end, std::size_t maxCells, std::size_t& taken,
-               std::vector<GridIndex>& path) {
+Outcome run(Cells& cells, SearchQueue<typename Cells::Item>& queue, const GridIndex& start,
+            const GridIndex& end, std::size_t maxCells, std::size_t& taken,
+            std::vector<GridIndex>& path) {
   using Cell = typename Cells::Cell;
+  using Marks = typename Cell::Marks;
   static constexpr Dir kDirs[4] = {Dir::Left, Dir::Right, Dir::Up, Dir::Down};
   queue.Clear();
   typename Cells::Item first;
@@ -623,16 +686,18 @@ Outcome search(Cells& cells, SearchQueue<typename Cells::Item>& queue, const Gri
   static constexpr std::int64_t kTurn[5][4] = {
       {0, 0, 0, 0}, {0, 10, 10, 10}, {10, 0, 10, 10}, {10, 10, 0, 10}, {10, 10, 10, 0}};
   while (!queue.Empty()) {
-    Cell& current = cells.Take(queue.Pop());
+    const typename Cells::Taken t = cells.Take(queue.Pop());
+    Cell& current = *t.cell;
     // The next cell to take is, as a rule, the one now at the top.
     if (!queue.Empty()) {
       cells.Expect(queue.Front());
     }
-    if (current.done) {
+    if (current.bound == Marks::Taken) {
       continue;
     }
-    current.done = true;
-    if (cells.IsEnd()) {
+    const std::int64_t distC = Marks::Distance(current.bound);
+    current.bound = Marks::Taken;
+    if (cells.IsEnd(t)) {
       reached = true;
       break;
     }
@@ -641,24 +706,32 @@ Outcome search(Cells& cells, SearchQueue<typename Cells::Item>& queue, const Gri
     }
     Cell* around[4];
     typename Cells::Ref refs[4];
-    if (!cells.Around(around, refs)) {
+    if (!cells.Around(t, around, refs)) {
       return Outcome::Unfit;
     }
-    const std::int64_t distC = current.dist;
     const std::int64_t weightC = current.weight;
     const std::int64_t* turn = kTurn[static_cast<int>(current.dir)];
+    // Whether a neighbour improves is hard to foresee, so the neighbours are weighed without a
+    // jump: each one that improves is written and listed, and the list is queued in order after.
+    typename Cells::Item improved[4];
+    unsigned count = 0;
+    bool unfit = false;
     for (int i = 0; i < 4; ++i) {
       Cell& next = *around[i];
-      std::int64_t cost = weightC + next.weight + distC + turn[i];
-      // One test for the three conditions: whether a neighbour improves is hard to foresee.
-      if ((!next.done) & ((next.dist == 0) | (cost < next.dist))) {
-        if (!cells.Fits(cost)) {
-          return Outcome::Unfit;
-        }
-        next.dist = static_cast<decltype(next.dist)>(cost);
-        next.dir = kDirs[i];
-        queue.Push(cells.ItemOf(refs[i], cost));
-      }
+      const std::int64_t cost = weightC + next.weight + distC + turn[i];
+      const bool better = cost < next.bound;
+      // A cost the table cannot hold ends this search, wherever it arises.
+      unfit |= !Marks::Fits(cost);
+      next.bound = better ? Marks::Of(cost) : next.bound;
+      next.dir = better ? kDirs[i] : next.dir;
+      improved[count] = cells.ItemOf(refs[i], cost);
+      count += better;
+    }
+    if (unfit) {
+      return Outcome::Unfit;
+    }
+    for (unsigned k = 0; k < count; ++k) {
+      queue.Push(improved[k]);
     }
   }
   if (!reached) {
@@ -677,6 +750,21 @@ Outcome search(Cells& cells, SearchQueue<typename Cells::Item>& queue, const Gri
   }
   path.push_back(start);
   return Outcome::Reached;
+}
+
+// The search over one table, on a queue and a count held in the search's own variables (the
+// kept queue lends them its memory), so that no step reads back what the step before stored.
+template <class Cells>
+Outcome search(Cells& cells, SearchQueue<typename Cells::Item>& kept, const GridIndex& start,
+               const GridIndex& end, std::size_t maxCells, std::size_t& taken,
+               std::vector<GridIndex>& path) {
+  SearchQueue<typename Cells::Item> queue;
+  queue.Swap(kept);
+  std::size_t count = 0;
+  const Outcome outcome = run(cells, queue, start, end, maxCells, count, path);
+  kept.Swap(queue);
+  taken = count;
+  return outcome;
 }
 
 } // namespace

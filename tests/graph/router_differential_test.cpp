@@ -4,6 +4,8 @@
 // where a search gives up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -42,8 +44,22 @@ void expectSameRoute(const GridManagerMap& map, GridIndex start, GridIndex end,
   ASSERT_EQ(got.taken, want.taken) << where;
 }
 
-TEST(RouterDifferential, RandomCanvasesAgreeWithTheReference) {
-  std::mt19937 rng(7001);
+// The seeds of the random canvases: 7001 and, with ROUTER_DIFFERENTIAL_SEEDS=n set, the n-1
+// after it as well, for a longer run by hand.
+std::vector<unsigned> canvasSeeds() {
+  unsigned count = 1;
+  if (const char* n = std::getenv("ROUTER_DIFFERENTIAL_SEEDS")) {
+    count = static_cast<unsigned>(std::max(1L, std::strtol(n, nullptr, 10)));
+  }
+  std::vector<unsigned> seeds;
+  for (unsigned k = 0; k < count; ++k) {
+    seeds.push_back(7001 + k);
+  }
+  return seeds;
+}
+
+void routeRandomCanvases(unsigned seed) {
+  std::mt19937 rng(seed);
   auto uniform = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   for (int canvas = 0; canvas < 40; ++canvas) {
     const int side = uniform(6, 70);
@@ -71,7 +87,8 @@ TEST(RouterDifferential, RandomCanvasesAgreeWithTheReference) {
       // Now and then a budget that runs out on the way, so the simple route is answered.
       std::size_t budget =
           uniform(0, 6) == 0 ? static_cast<std::size_t>(uniform(0, 400)) : std::size_t{1} << 20;
-      std::string where = "canvas " + std::to_string(canvas) + " wire " + std::to_string(i);
+      std::string where = "seed " + std::to_string(seed) + " canvas " + std::to_string(canvas) +
+                          " wire " + std::to_string(i);
       ASSERT_NO_FATAL_FAILURE(expectSameRoute(map, from, to, budget, where));
       Path path = route(map, from, to, budget).path;
       for (const GridIndex& g : path) {
@@ -84,6 +101,12 @@ TEST(RouterDifferential, RandomCanvasesAgreeWithTheReference) {
         map.ClearLineMap(wires[static_cast<std::size_t>(uniform(0, int(wires.size()) - 1))]);
       }
     }
+  }
+}
+
+TEST(RouterDifferential, RandomCanvasesAgreeWithTheReference) {
+  for (unsigned seed : canvasSeeds()) {
+    ASSERT_NO_FATAL_FAILURE(routeRandomCanvases(seed));
   }
 }
 
