@@ -2,8 +2,11 @@
 // the shared topic, and how a failed write ends only the channels of its own connection.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -70,6 +73,45 @@ bool topicHolds(const char* topic, std::size_t n) {
   return true;
 }
 
+// Standard output sent to a file that can be read while another thread still prints into it.
+class StdoutFile {
+public:
+  StdoutFile() : saved_(dup(1)), file_(std::tmpfile()) {
+    std::fflush(stdout);
+    dup2(fileno(file_), 1);
+  }
+  ~StdoutFile() {
+    std::fflush(stdout);
+    dup2(saved_, 1);
+    close(saved_);
+    std::fclose(file_);
+  }
+  StdoutFile(const StdoutFile&) = delete;
+  StdoutFile& operator=(const StdoutFile&) = delete;
+
+  // What was printed, once it holds the number of lines or the wait is over.
+  std::string waitLines(std::size_t lines) {
+    auto deadline = std::chrono::steady_clock::now() + kWait;
+    for (;;) {
+      std::string text;
+      char buf[4096];
+      ssize_t n = 0;
+      for (off_t at = 0; (n = pread(fileno(file_), buf, sizeof buf, at)) > 0; at += n) {
+        text.append(buf, static_cast<std::size_t>(n));
+      }
+      if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= lines ||
+          std::chrono::steady_clock::now() > deadline) {
+        return text;
+      }
+      std::this_thread::sleep_for(1ms);
+    }
+  }
+
+private:
+  int saved_;
+  std::FILE* file_;
+};
+
 class PaletteChannel : public ::testing::Test {
 protected:
   void TearDown() override {
@@ -118,12 +160,14 @@ TEST_F(PaletteChannel, AFailedWriteEndsOnlyThatConnectionsChannels) {
   auto gone = palette();
   auto open = palette();
   gone->ws->hangUp();
-  testing::internal::CaptureStdout();
-  event::EventRegistry().Send("fblist", "showfbdoc", shape::MakePayload(shape::Text{"T(); "}));
-  ASSERT_TRUE(topicHolds("fblist", 3u));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "Error: WriteMessage failed: connection closed\n"
-            "Error: WriteMessage eofr failed: connection closed\n");
+  {
+    // The writer's thread reports both failures, the second after the channels have ended.
+    StdoutFile out;
+    event::EventRegistry().Send("fblist", "showfbdoc", shape::MakePayload(shape::Text{"T(); "}));
+    ASSERT_TRUE(topicHolds("fblist", 3u));
+    EXPECT_EQ(out.waitLines(2), "Error: WriteMessage failed: connection closed\n"
+                                "Error: WriteMessage eofr failed: connection closed\n");
+  }
   EXPECT_TRUE(gone->ws->closed());
   event::EventRegistry().Send("fblist", "showfbdoc", shape::MakePayload(shape::Text{"U(); "}));
   EXPECT_EQ(open->finish(), (std::vector<std::string>{"docrT(); ", "eofr", "docrU(); ", "eofr"}));
