@@ -43,9 +43,12 @@ PQItem sinkPop(std::vector<PQItem>& items) {
   return last;
 }
 
-// The search's own queue: the same heap, counted from 1 in memory that starts on a cache line,
-// so that an item's two children, and its four grandchildren, never straddle two lines.
-template <class Item> class SearchQueue {
+// The search's own queue: the same heap, counted from 1, with the keys apart from the items in
+// memory that starts on a cache line. The way down a pop compares keys only, so a level's
+// compare touches a few bytes of one line, and the keys of a heap of some thousands of items stay
+// in the core's nearest cache; an item's two children, and its four grandchildren, never
+// straddle two lines.
+template <class Key, class Item> class SearchQueue {
 public:
   SearchQueue() = default;
   SearchQueue(const SearchQueue&) = delete;
@@ -55,6 +58,7 @@ public:
   bool Empty() const { return size_ == 0; }
   void Clear() { size_ = 0; }
   void Swap(SearchQueue& other) noexcept {
+    std::swap(keys_, other.keys_);
     std::swap(items_, other.items_);
     std::swap(size_, other.size_);
     std::swap(capacity_, other.capacity_);
@@ -67,24 +71,25 @@ public:
     }
   }
 
-  // Moves the new item up while it is strictly smaller than its parent.
-  void Push(const Item& item) {
+  // Moves the new item up while its key is strictly smaller than its parent's.
+  void Push(Key key, const Item& item) {
     if (size_ == capacity_) [[unlikely]] {
-      const std::size_t capacity = std::max<std::size_t>(1024, capacity_ * 2);
-      items_ = moved(items_, size_, capacity);
-      capacity_ = capacity;
+      grow();
     }
     std::size_t j = ++size_;
-    Item* heap = items_;
+    Key* keys = keys_;
+    Item* items = items_;
     while (j > 1) {
       std::size_t parent = j / 2;
-      if (!(item.Distance < heap[parent].Distance)) {
+      if (!(key < keys[parent])) {
         break;
       }
-      heap[j] = heap[parent];
+      keys[j] = keys[parent];
+      items[j] = items[parent];
       j = parent;
     }
-    heap[j] = item;
+    keys[j] = key;
+    items[j] = item;
   }
 
   // Pops in the bottom-up manner: the hole left at the top runs down the path of chosen
@@ -92,28 +97,28 @@ public:
   // (the last one) then rises from there past every child on the path that is not smaller than
   // it. On a heap the children on a path only grow downwards, so this stops it exactly where
   // sinking it from the top would (below the children strictly smaller than it), and the array
-  // ends as the rules leave it. The way down takes two levels a step where it can: the child and
-  // the grandchild are chosen from loads made together, which halves the chain of dependent loads
-  // that bounds a pop's time.
+  // ends as the rules leave it. The way down takes three levels a step where it can: the child,
+  // the grandchild and the great-grandchild are chosen from loads made together, which cuts the
+  // chain of dependent loads that bounds a pop's time.
   Item Pop() {
-    Item* heap = items_;
-    const Item top = heap[1];
-    const Item moving = heap[size_];
+    Key* keys = keys_;
+    Item* items = items_;
+    const Item top = items[1];
+    const Key movingKey = keys[size_];
+    const Item moving = items[size_];
     const std::size_t n = --size_;
     if (n == 0) {
       return top;
     }
     std::size_t i = 1;
-    // Three levels a step while the great-grandchildren are all there: those eight fill one
-    // cache line, and every choice comes from loads issued together.
+    // 1 where the right one of the pair from a is strictly smaller.
+    auto less = [keys](std::size_t a) { return static_cast<unsigned>(keys[a + 1] < keys[a]); };
+    // Three levels a step while the great-grandchildren are all there: their eight keys lie in
+    // one cache line, and every choice comes from loads issued together.
     while (8 * i + 7 <= n) {
       const std::size_t left = 2 * i;
       const std::size_t grand = 4 * i;
       const std::size_t great = 8 * i;
-      // 1 where the right one of the pair from a is strictly smaller.
-      auto less = [heap](std::size_t a) {
-        return static_cast<unsigned>(heap[a + 1].Distance < heap[a].Distance);
-      };
       const std::size_t right = less(left);
       const unsigned grands = less(grand) | less(grand + 2) << 1;
       const unsigned greats =
@@ -122,22 +127,27 @@ public:
       const std::size_t g = 2 * right + ((grands >> right) & 1u); // 0..3 below i
       const std::size_t next = grand + g;
       const std::size_t last = great + 2 * g + ((greats >> g) & 1u);
-      heap[i] = heap[child];
-      heap[child] = heap[next];
-      heap[next] = heap[last];
+      keys[i] = keys[child];
+      items[i] = items[child];
+      keys[child] = keys[next];
+      items[child] = items[next];
+      keys[next] = keys[last];
+      items[next] = items[last];
       i = last;
     }
     while (4 * i + 3 <= n) {
       const std::size_t left = 2 * i;
       const std::size_t grand = 4 * i;
-      const std::size_t right = heap[left + 1].Distance < heap[left].Distance;
-      const std::size_t grandLeft = heap[grand + 1].Distance < heap[grand].Distance;
-      const std::size_t grandRight = heap[grand + 3].Distance < heap[grand + 2].Distance;
+      const std::size_t right = less(left);
+      const std::size_t grandLeft = less(grand);
+      const std::size_t grandRight = less(grand + 2);
       const std::size_t child = left + right;
       // Masks rather than a jump: each choice goes either way about as often.
       const std::size_t next = grand + 2 * right + (grandLeft ^ ((grandLeft ^ grandRight) & right));
-      heap[i] = heap[child];
-      heap[child] = heap[next];
+      keys[i] = keys[child];
+      items[i] = items[child];
+      keys[child] = keys[next];
+      items[child] = items[next];
       i = next;
     }
     for (;;) {
@@ -147,46 +157,59 @@ public:
       }
       std::size_t child = left;
       if (left + 1 <= n) {
-        child += static_cast<std::size_t>(heap[left + 1].Distance < heap[left].Distance);
+        child += less(left);
       }
-      heap[i] = heap[child];
+      keys[i] = keys[child];
+      items[i] = items[child];
       i = child;
     }
     while (i > 1) {
       std::size_t parent = i / 2;
-      if (heap[parent].Distance < moving.Distance) {
+      if (keys[parent] < movingKey) {
         break;
       }
-      heap[i] = heap[parent];
+      keys[i] = keys[parent];
+      items[i] = items[parent];
       i = parent;
     }
-    heap[i] = moving;
+    keys[i] = movingKey;
+    items[i] = moving;
     return top;
   }
 
 private:
   static constexpr std::align_val_t kLine{64};
 
-  // The items moved into new memory for capacity items; the old memory goes. Values in and
-  // out, so that a queue held in variables stays there.
-  [[gnu::noinline]] static Item* moved(Item* old, std::size_t size, std::size_t capacity) {
-    auto* items = static_cast<Item*>(::operator new(sizeof(Item) * (capacity + 1), kLine));
-    if (old) {
-      std::memcpy(static_cast<void*>(items + 1), old + 1, sizeof(Item) * size);
-      ::operator delete(old, kLine);
+  template <class T> static T* make(std::size_t count) {
+    return static_cast<T*>(::operator new(sizeof(T) * count, kLine));
+  }
+  // Moves the items into memory for twice as many; the old memory goes.
+  [[gnu::noinline]] void grow() {
+    const std::size_t capacity = std::max<std::size_t>(1024, capacity_ * 2);
+    Key* keys = make<Key>(capacity + 1);
+    Item* items = make<Item>(capacity + 1);
+    if (keys_) {
+      std::memcpy(static_cast<void*>(keys + 1), keys_ + 1, sizeof(Key) * size_);
+      std::memcpy(static_cast<void*>(items + 1), items_ + 1, sizeof(Item) * size_);
     }
-    return items;
+    release();
+    keys_ = keys;
+    items_ = items;
+    capacity_ = capacity;
   }
   void release() {
-    if (items_) {
+    if (keys_) {
+      ::operator delete(keys_, kLine);
       ::operator delete(items_, kLine);
     }
+    keys_ = nullptr;
     items_ = nullptr;
     capacity_ = 0;
   }
 
   static_assert(std::is_trivially_copyable_v<Item>);
-  Item* items_ = nullptr; // items_[1] to items_[size_]
+  Key* keys_ = nullptr;   // keys_[1] to keys_[size_]
+  Item* items_ = nullptr; // items_[1] to items_[size_], the item of each key
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
 };
@@ -327,10 +350,7 @@ public:
   };
   // The chunk's place in the pool and the cell's in the chunk.
   using Ref = std::uint32_t;
-  struct Item {
-    std::int32_t Distance;
-    Ref Cell;
-  };
+  using Key = std::int32_t;
 
   // How many directory entries a search may use.
   static constexpr std::int64_t MaxEntries = std::int64_t{1} << 20;
@@ -370,16 +390,14 @@ public:
     }
   }
 
-  static Item ItemOf(Ref cell, std::int64_t distance) {
-    return Item{static_cast<std::int32_t>(distance), cell};
-  }
+  static Key KeyOf(std::int64_t distance) { return static_cast<Key>(distance); }
   // The start of a search as a queue entry; false when its weights do not fit.
-  bool First(const GridIndex& start, Item& item) {
+  bool First(const GridIndex& start, Ref& ref) {
     Chunk* chunk = chunkOf(start);
     if (!chunk) {
       return false;
     }
-    item = ItemOf(refOf(*chunk, slotOf(start)), 0);
+    ref = refOf(*chunk, slotOf(start));
     return true;
   }
 
@@ -394,9 +412,9 @@ public:
     Chunk* chunk;
     Ref ref;
   };
-  Taken Take(const Item& item) const {
-    Chunk* chunk = chunks_[item.Cell >> kSlotBits];
-    return Taken{&chunk->cells[item.Cell & kSlotMask], chunk, item.Cell};
+  Taken Take(Ref ref) const {
+    Chunk* chunk = chunks_[ref >> kSlotBits];
+    return Taken{&chunk->cells[ref & kSlotMask], chunk, ref};
   }
   // Whether the taken cell is the end cell.
   bool IsEnd(const Taken& t) const { return t.ref == endRef_; }
@@ -439,8 +457,8 @@ public:
   Cell& At(const GridIndex& g) { return chunkOf(g)->cells[slotOf(g)]; }
 
   // Starts bringing in the cell of a queue entry taken soon.
-  void Expect(const Item& item) const {
-    __builtin_prefetch(&chunks_[item.Cell >> kSlotBits]->cells[item.Cell & kSlotMask]);
+  void Expect(Ref ref) const {
+    __builtin_prefetch(&chunks_[ref >> kSlotBits]->cells[ref & kSlotMask]);
   }
 
 private:
@@ -612,20 +630,20 @@ class SparseCells {
 public:
   using Cell = WideCell;
   using Ref = GridIndex;
-  using Item = PQItem;
+  using Key = std::int64_t;
 
   SparseCells(const GridIndex& end, const WeightReader& weights) : end_(end), weights_(weights) {}
 
-  static Item ItemOf(const Ref& cell, std::int64_t distance) { return Item{cell, distance}; }
-  bool First(const GridIndex& start, Item& item) {
-    item = ItemOf(start, 0);
+  static Key KeyOf(std::int64_t distance) { return distance; }
+  bool First(const GridIndex& start, Ref& ref) {
+    ref = start;
     return true;
   }
   struct Taken {
     Cell* cell;
     GridIndex at;
   };
-  Taken Take(const Item& item) { return Taken{&At(item.Index), item.Index}; }
+  Taken Take(const Ref& ref) { return Taken{&At(ref), ref}; }
   bool IsEnd(const Taken& t) const { return t.at == end_; }
   bool Around(const Taken& t, Cell* (&out)[4], Ref (&refs)[4]) {
     const GridIndex& c = t.at;
@@ -636,7 +654,7 @@ public:
     }
     return true;
   }
-  void Expect(const Item&) const {}
+  void Expect(const Ref&) const {}
   Cell& At(const GridIndex& g) {
     Cell& cell = cells_[g];
     if (!cell.weighed) {
@@ -655,7 +673,7 @@ private:
 // What a thread keeps from one search to the next.
 struct SearchScratch {
   PooledCells cells;
-  SearchQueue<PooledCells::Item> queue;
+  SearchQueue<PooledCells::Key, PooledCells::Ref> queue;
 };
 
 bool withinLimit(const GridIndex& g) {
@@ -667,18 +685,18 @@ enum class Outcome { Reached, NotReached, Unfit };
 // The search over one table. Answers Unfit, having changed nothing the caller sees, when the
 // table cannot hold the search; otherwise fills path (from the end back to the start) and taken.
 template <class Cells>
-Outcome run(Cells& cells, SearchQueue<typename Cells::Item>& queue, const GridIndex& start,
-            const GridIndex& end, std::size_t maxCells, std::size_t& taken,
+Outcome run(Cells& cells, SearchQueue<typename Cells::Key, typename Cells::Ref>& queue,
+            const GridIndex& start, const GridIndex& end, std::size_t maxCells, std::size_t& taken,
             std::vector<GridIndex>& path) {
   using Cell = typename Cells::Cell;
   using Marks = typename Cell::Marks;
   static constexpr Dir kDirs[4] = {Dir::Left, Dir::Right, Dir::Up, Dir::Down};
   queue.Clear();
-  typename Cells::Item first;
+  typename Cells::Ref first;
   if (!cells.First(start, first)) {
     return Outcome::Unfit;
   }
-  queue.Push(first);
+  queue.Push(0, first);
   taken = 0;
   bool reached = false;
   // The extra cost of a step after one in the direction dir: a turn costs 10, the first step
@@ -713,7 +731,8 @@ Outcome run(Cells& cells, SearchQueue<typename Cells::Item>& queue, const GridIn
     const std::int64_t* turn = kTurn[static_cast<int>(current.dir)];
     // Whether a neighbour improves is hard to foresee, so the neighbours are weighed without a
     // jump: each one that improves is written and listed, and the list is queued in order after.
-    typename Cells::Item improved[4];
+    typename Cells::Key keys[4];
+    typename Cells::Ref improved[4];
     unsigned count = 0;
     bool unfit = false;
     for (int i = 0; i < 4; ++i) {
@@ -724,14 +743,15 @@ Outcome run(Cells& cells, SearchQueue<typename Cells::Item>& queue, const GridIn
       unfit |= !Marks::Fits(cost);
       next.bound = better ? Marks::Of(cost) : next.bound;
       next.dir = better ? kDirs[i] : next.dir;
-      improved[count] = cells.ItemOf(refs[i], cost);
+      keys[count] = cells.KeyOf(cost);
+      improved[count] = refs[i];
       count += better;
     }
     if (unfit) {
       return Outcome::Unfit;
     }
     for (unsigned k = 0; k < count; ++k) {
-      queue.Push(improved[k]);
+      queue.Push(keys[k], improved[k]);
     }
   }
   if (!reached) {
@@ -755,10 +775,10 @@ Outcome run(Cells& cells, SearchQueue<typename Cells::Item>& queue, const GridIn
 // The search over one table, on a queue and a count held in the search's own variables (the
 // kept queue lends them its memory), so that no step reads back what the step before stored.
 template <class Cells>
-Outcome search(Cells& cells, SearchQueue<typename Cells::Item>& kept, const GridIndex& start,
-               const GridIndex& end, std::size_t maxCells, std::size_t& taken,
-               std::vector<GridIndex>& path) {
-  SearchQueue<typename Cells::Item> queue;
+Outcome search(Cells& cells, SearchQueue<typename Cells::Key, typename Cells::Ref>& kept,
+               const GridIndex& start, const GridIndex& end, std::size_t maxCells,
+               std::size_t& taken, std::vector<GridIndex>& path) {
+  SearchQueue<typename Cells::Key, typename Cells::Ref> queue;
   queue.Swap(kept);
   std::size_t count = 0;
   const Outcome outcome = run(cells, queue, start, end, maxCells, count, path);
@@ -803,7 +823,7 @@ void Dijkstra::DijkstraAlgorithm() {
   scratch.queue.Trim(std::size_t{1} << 16);
   if (outcome == Outcome::Unfit) {
     SparseCells cells(EndCell, weights);
-    SearchQueue<PQItem> queue;
+    SearchQueue<SparseCells::Key, SparseCells::Ref> queue;
     outcome = search(cells, queue, StartCell, EndCell, MaxCells, CellsTaken, PathCells);
   }
   if (outcome != Outcome::Reached) {
