@@ -182,7 +182,7 @@ void appendConnector(GraphicNode& from, GraphicNode& to, const drawpen::D2Pen& p
   }
   ladder_display::Line line(pen.GetPoint(from.Item->GetRightPoint()),
                             pen.GetPoint(to.Item->GetLeftPoint()));
-  out.List.Append(line.Draw(pen).List);
+  line.DrawInto(pen, out.List);
 }
 
 // For each successor of head, in order: everything after it, then it, then the connector that
@@ -219,7 +219,7 @@ void drawNodes(GraphicNode& head, const drawpen::D2Pen& pen, bool everyPath,
     }
     Frame& parent = stack.back();
     if (done->Item) {
-      out.List.Append(done->Item->Draw(pen).List);
+      done->Item->DrawInto(pen, out.List);
     }
     appendConnector(*parent.node, *done, pen, out);
     ++parent.next;
@@ -237,7 +237,7 @@ shape::DisplayList BlockNode::Draw(const drawpen::AbstractPen& pen) {
   const bool everyPath = graph::WithinWalkBounds(walks);
   out.List.reserve(1 + 2 * (everyPath ? walks.visits : walks.nodes) + TxtList.size());
   if (Item) {
-    out.List.Append(Item->Draw(pen).List);
+    Item->DrawInto(pen, out.List);
   }
   // Nodes and labels are drawn at scale 1 from 90 right of and 40 below the rung's origin.
   const drawpen::D2Pen sub(pen.GetPoint(shape::Point{90, 40}), pen.GetSize(shape::Size{0, 0}), 1,
