@@ -6,26 +6,25 @@
 namespace ladder_display {
 
 DisplayList Block::Draw(const drawpen::AbstractPen& pen) {
+  return DrawnList(*this, pen);
+}
+
+void Block::DrawInto(const drawpen::AbstractPen& pen, shape::DisplayGroup& out) {
   Offset = pen.GetPoint(Point{0, 0});
   double w = Pos.W;
   double h = Pos.H;
-  shape::DisplayGroup cmds;
+  shape::DisplayGroup& cmds = prim::AddGroup(out, "Block");
   cmds.reserve(4);
   // The label ends 6 units left of the frame.
-  cmds.push_back(prim::Label(pen.GetPoint(Point{54, 10}), Text, pattern::BlockLabelColor,
-                             pattern::BlockLabelColor, "end"));
+  prim::SetLabel(cmds.emplace_back(), pen.GetPoint(Point{54, 10}), Text, pattern::BlockLabelColor,
+                 pattern::BlockLabelColor, "end");
   // A frame still 0 x 0 takes the pen's whole size.
-  cmds.push_back(prim::Rect(pen.GetPoint(Point{60, 0}), pen.GetSize(shape::Size{w, h}),
-                            pattern::BlockFillColor, pattern::BlockStrokeColor, "1", 1));
-  shape::DisplayGroup start;
-  start.push_back(prim::Line(pen.GetPoint(Point{58, 0}), pen.GetPoint(Point{58, h}),
-                             pattern::BlockHeadStartColor, 4));
-  cmds.push_back(shape::Group("BlockHeadS", std::move(start)));
-  shape::DisplayGroup end;
-  end.push_back(prim::Line(pen.GetPoint(Point{88, 2}), pen.GetPoint(Point{88, h - 2}),
-                           pattern::BlockHeadEndColor, 4));
-  cmds.push_back(shape::Group("BlockHeadE", std::move(end)));
-  return prim::OneGroup("Block", std::move(cmds));
+  prim::SetRect(cmds.emplace_back(), pen.GetPoint(Point{60, 0}), pen.GetSize(shape::Size{w, h}),
+                pattern::BlockFillColor, pattern::BlockStrokeColor, "1", 1);
+  prim::SetLine(prim::AddGroup(cmds, "BlockHeadS").emplace_back(), pen.GetPoint(Point{58, 0}),
+                pen.GetPoint(Point{58, h}), pattern::BlockHeadStartColor, 4);
+  prim::SetLine(prim::AddGroup(cmds, "BlockHeadE").emplace_back(), pen.GetPoint(Point{88, 2}),
+                pen.GetPoint(Point{88, h - 2}), pattern::BlockHeadEndColor, 4);
 }
 
 } // namespace ladder_display

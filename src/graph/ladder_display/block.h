@@ -16,6 +16,7 @@ public:
 
   // Drawn at fixed points of the rung's pen; only the width and height of Pos are used.
   DisplayList Draw(const drawpen::AbstractPen& pen) override;
+  void DrawInto(const drawpen::AbstractPen& pen, shape::DisplayGroup& out) override;
   AreaInfo GetArea() const override { return Pos; }
   std::string GetLadderTextId() const override { return TextId; }
   std::string GetLadderType() const override { return Type; }

@@ -172,39 +172,47 @@ namespace {
 // 48 units, its origin at the element's top-left corner, whatever the outer pen's scale.
 constexpr double kGlyphScale = 0.375;
 
-DisplayList drawCoil(SimpleElement& e, const drawpen::AbstractPen& pen, const char* group,
-                     const CoilGlyph* letter) {
+void drawCoil(SimpleElement& e, const drawpen::AbstractPen& pen, const char* group,
+              const CoilGlyph* letter, shape::DisplayGroup& out) {
   e.Offset = pen.GetPoint(Point{0, 0});
   drawpen::D2Pen glyphPen(pen.GetPoint(Point{e.Pos.X, e.Pos.Y}), pen.GetSize(shape::Size{0, 0}),
                           kGlyphScale, kGlyphScale);
   double bracketWidth = letter ? glyphPen.GetNumber(3.28333187) : 2;
-  shape::DisplayGroup cmds;
+  shape::DisplayGroup& cmds = prim::AddGroup(out, group);
   cmds.reserve(4);
-  cmds.push_back(prim::Line(glyphPen.GetPoint(Point{0, 64}), glyphPen.GetPoint(Point{40, 64}),
-                            pattern::WireColor));
+  prim::SetLine(cmds.emplace_back(), glyphPen.GetPoint(Point{0, 64}),
+                glyphPen.GetPoint(Point{40, 64}), pattern::WireColor);
   for (CoilGlyph bracket : {CoilGlyph::LeftBracket, CoilGlyph::RightBracket}) {
-    cmds.push_back(prim::Path(CoilGlyphPath(bracket, glyphPen), pattern::ElementFillColor,
-                              pattern::ElementStrokeColor, bracketWidth));
+    prim::SetPath(cmds.emplace_back(), CoilGlyphPath(bracket, glyphPen), pattern::ElementFillColor,
+                  pattern::ElementStrokeColor, bracketWidth);
   }
   if (letter) {
-    cmds.push_back(prim::Path(CoilGlyphPath(*letter, glyphPen), pattern::ElementFillColor,
-                              pattern::ElementStrokeColor, glyphPen.GetNumber(0.99890703)));
+    prim::SetPath(cmds.emplace_back(), CoilGlyphPath(*letter, glyphPen), pattern::ElementFillColor,
+                  pattern::ElementStrokeColor, glyphPen.GetNumber(0.99890703));
   }
-  return prim::OneGroup(group, std::move(cmds));
 }
 
 } // namespace
 
 DisplayList COIL::Draw(const drawpen::AbstractPen& pen) {
-  return drawCoil(*this, pen, "COIL", nullptr);
+  return DrawnList(*this, pen);
+}
+void COIL::DrawInto(const drawpen::AbstractPen& pen, shape::DisplayGroup& out) {
+  drawCoil(*this, pen, "COIL", nullptr, out);
 }
 DisplayList COILS::Draw(const drawpen::AbstractPen& pen) {
+  return DrawnList(*this, pen);
+}
+void COILS::DrawInto(const drawpen::AbstractPen& pen, shape::DisplayGroup& out) {
   static constexpr CoilGlyph s = CoilGlyph::LetterS;
-  return drawCoil(*this, pen, "COILS", &s);
+  drawCoil(*this, pen, "COILS", &s, out);
 }
 DisplayList COILR::Draw(const drawpen::AbstractPen& pen) {
+  return DrawnList(*this, pen);
+}
+void COILR::DrawInto(const drawpen::AbstractPen& pen, shape::DisplayGroup& out) {
   static constexpr CoilGlyph r = CoilGlyph::LetterR;
-  return drawCoil(*this, pen, "COILR", &r);
+  drawCoil(*this, pen, "COILR", &r, out);
 }
 
 } // namespace ladder_display

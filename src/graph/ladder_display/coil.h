@@ -13,6 +13,7 @@ class COIL final : public SimpleElement {
 public:
   using SimpleElement::SimpleElement;
   DisplayList Draw(const drawpen::AbstractPen& pen) override;
+  void DrawInto(const drawpen::AbstractPen& pen, shape::DisplayGroup& out) override;
 };
 
 // Set coil: brackets and the letter S.
@@ -20,6 +21,7 @@ class COILS final : public SimpleElement {
 public:
   using SimpleElement::SimpleElement;
   DisplayList Draw(const drawpen::AbstractPen& pen) override;
+  void DrawInto(const drawpen::AbstractPen& pen, shape::DisplayGroup& out) override;
 };
 
 // Reset coil: brackets and the letter R.
@@ -27,6 +29,7 @@ class COILR final : public SimpleElement {
 public:
   using SimpleElement::SimpleElement;
   DisplayList Draw(const drawpen::AbstractPen& pen) override;
+  void DrawInto(const drawpen::AbstractPen& pen, shape::DisplayGroup& out) override;
 };
 
 // The glyphs of the coil symbol, in glyph units.

@@ -22,6 +22,11 @@ public:
 
   // Records the pen's image of (0, 0) in the element's offset, then draws.
   virtual DisplayList Draw(const drawpen::AbstractPen& pen) = 0;
+  // Draws as Draw does, appending to out the commands Draw's list would hold. A rung draws its
+  // elements straight into its own list this way, without a list of their own between.
+  virtual void DrawInto(const drawpen::AbstractPen& pen, shape::DisplayGroup& out) {
+    out.Append(Draw(pen).List);
+  }
   virtual AreaInfo GetArea() const = 0;
   virtual std::string GetLadderTextId() const = 0;
   virtual std::string GetLadderType() const = 0;
@@ -53,5 +58,12 @@ public:
 };
 
 using ElementPtr = std::shared_ptr<GraphicElement>;
+
+// Draw's list of an element that draws through DrawInto.
+inline DisplayList DrawnList(Element& e, const drawpen::AbstractPen& pen) {
+  DisplayList out;
+  e.DrawInto(pen, out.List);
+  return out;
+}
 
 } // namespace ladder_display

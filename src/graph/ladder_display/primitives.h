@@ -11,19 +11,32 @@ using shape::DisplayCmd;
 using shape::Point;
 using shape::Size;
 
-inline DisplayCmd Line(Point from, Point to, const std::string& color, double width = 1) {
-  shape::LineInfo l;
+// A command is a large record: the Set forms fill one made in place in the list where it stays
+// (Set...(cmds.emplace_back(), ...)), the others return one.
+template <class R> R& Record(DisplayCmd& c) {
+  c.Cmd = R::Command;
+  return c.Info.emplace<R>();
+}
+
+inline void SetLine(DisplayCmd& c, Point from, Point to, const std::string& color,
+                    double width = 1) {
+  auto& l = Record<shape::LineInfo>(c);
   l.Start = from;
   l.End = to;
   l.Color = color;
   l.LineW = width;
   l.Opacity = "1";
-  return shape::Primitive(std::move(l));
 }
 
-inline DisplayCmd Rect(Point position, Size size, const std::string& fill,
-                       const std::string& stroke, const std::string& opacity, double strokeWidth) {
-  shape::RectInfo r;
+inline DisplayCmd Line(Point from, Point to, const std::string& color, double width = 1) {
+  DisplayCmd c;
+  SetLine(c, from, to, color, width);
+  return c;
+}
+
+inline void SetRect(DisplayCmd& c, Point position, Size size, const std::string& fill,
+                    const std::string& stroke, const std::string& opacity, double strokeWidth) {
+  auto& r = Record<shape::RectInfo>(c);
   r.Position = position;
   r.W = size.W;
   r.H = size.H;
@@ -33,7 +46,13 @@ inline DisplayCmd Rect(Point position, Size size, const std::string& fill,
   r.Ry = 1;
   r.StColor = stroke;
   r.StWidth = strokeWidth;
-  return shape::Primitive(std::move(r));
+}
+
+inline DisplayCmd Rect(Point position, Size size, const std::string& fill,
+                       const std::string& stroke, const std::string& opacity, double strokeWidth) {
+  DisplayCmd c;
+  SetRect(c, position, size, fill, stroke, opacity, strokeWidth);
+  return c;
 }
 
 inline DisplayCmd Circle(Point centre, float radius, const std::string& fill,
@@ -49,9 +68,9 @@ inline DisplayCmd Circle(Point centre, float radius, const std::string& fill,
 }
 
 // A label without an id; colour and outline colour given apart (boxes outline in another text).
-inline DisplayCmd Label(Point position, std::string text, const std::string& color,
-                        const std::string& stroke, const std::string& anchor) {
-  shape::LabelInfo l;
+inline void SetLabel(DisplayCmd& c, Point position, std::string text, const std::string& color,
+                     const std::string& stroke, const std::string& anchor) {
+  auto& l = Record<shape::LabelInfo>(c);
   l.Position = position;
   l.Str = std::move(text);
   l.FontSize = 12;
@@ -59,18 +78,37 @@ inline DisplayCmd Label(Point position, std::string text, const std::string& col
   l.StWidth = 0;
   l.StColor = stroke;
   l.TextAnchor = anchor;
-  return shape::Primitive(std::move(l));
 }
 
-inline DisplayCmd Path(std::string d, const std::string& fill, const std::string& stroke,
-                       double strokeWidth) {
-  shape::PathInfo p;
+inline DisplayCmd Label(Point position, std::string text, const std::string& color,
+                        const std::string& stroke, const std::string& anchor) {
+  DisplayCmd c;
+  SetLabel(c, position, std::move(text), color, stroke, anchor);
+  return c;
+}
+
+inline void SetPath(DisplayCmd& c, std::string d, const std::string& fill,
+                    const std::string& stroke, double strokeWidth) {
+  auto& p = Record<shape::PathInfo>(c);
   p.D = std::move(d);
   p.Color = fill;
   p.Opacity = "1";
   p.StColor = stroke;
   p.StWidth = strokeWidth;
-  return shape::Primitive(std::move(p));
+}
+
+inline DisplayCmd Path(std::string d, const std::string& fill, const std::string& stroke,
+                       double strokeWidth) {
+  DisplayCmd c;
+  SetPath(c, std::move(d), fill, stroke, strokeWidth);
+  return c;
+}
+
+// A group named name appended to out, its commands to be added to the list returned.
+inline shape::DisplayGroup& AddGroup(shape::DisplayGroup& out, const char* name) {
+  DisplayCmd& c = out.emplace_back();
+  c.Cmd = name;
+  return c.Info.emplace<shape::DisplayGroup>();
 }
 
 // A display list holding one group.

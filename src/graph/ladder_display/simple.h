@@ -49,6 +49,7 @@ class LD final : public SimpleElement {
 public:
   using SimpleElement::SimpleElement;
   DisplayList Draw(const drawpen::AbstractPen& pen) override;
+  void DrawInto(const drawpen::AbstractPen& pen, shape::DisplayGroup& out) override;
 };
 
 // Normally-closed contact.
@@ -56,6 +57,7 @@ class LDN final : public SimpleElement {
 public:
   using SimpleElement::SimpleElement;
   DisplayList Draw(const drawpen::AbstractPen& pen) override;
+  void DrawInto(const drawpen::AbstractPen& pen, shape::DisplayGroup& out) override;
 };
 
 // Normally-open contact, in series after the cursor element.
@@ -63,6 +65,7 @@ class LDR final : public SimpleElement {
 public:
   using SimpleElement::SimpleElement;
   DisplayList Draw(const drawpen::AbstractPen& pen) override;
+  void DrawInto(const drawpen::AbstractPen& pen, shape::DisplayGroup& out) override;
 };
 
 // Normally-open contact in parallel below the cursor element.
@@ -70,6 +73,7 @@ class OR final : public SimpleElement {
 public:
   using SimpleElement::SimpleElement;
   DisplayList Draw(const drawpen::AbstractPen& pen) override;
+  void DrawInto(const drawpen::AbstractPen& pen, shape::DisplayGroup& out) override;
 };
 
 // Normally-open contact in parallel above the cursor element.
@@ -77,6 +81,7 @@ class ORAbove final : public SimpleElement {
 public:
   using SimpleElement::SimpleElement;
   DisplayList Draw(const drawpen::AbstractPen& pen) override;
+  void DrawInto(const drawpen::AbstractPen& pen, shape::DisplayGroup& out) override;
 };
 
 // Normally-closed contact in parallel below the cursor element.
@@ -84,6 +89,7 @@ class ORN final : public SimpleElement {
 public:
   using SimpleElement::SimpleElement;
   DisplayList Draw(const drawpen::AbstractPen& pen) override;
+  void DrawInto(const drawpen::AbstractPen& pen, shape::DisplayGroup& out) override;
 };
 
 // The four branch pieces: one wire across their width; the vertical joins are the rung's
@@ -92,24 +98,28 @@ class BranchFirst final : public SimpleElement {
 public:
   using SimpleElement::SimpleElement;
   DisplayList Draw(const drawpen::AbstractPen& pen) override;
+  void DrawInto(const drawpen::AbstractPen& pen, shape::DisplayGroup& out) override;
 };
 
 class BranchSecond final : public SimpleElement {
 public:
   using SimpleElement::SimpleElement;
   DisplayList Draw(const drawpen::AbstractPen& pen) override;
+  void DrawInto(const drawpen::AbstractPen& pen, shape::DisplayGroup& out) override;
 };
 
 class BranchDown final : public SimpleElement {
 public:
   using SimpleElement::SimpleElement;
   DisplayList Draw(const drawpen::AbstractPen& pen) override;
+  void DrawInto(const drawpen::AbstractPen& pen, shape::DisplayGroup& out) override;
 };
 
 class BranchUp final : public SimpleElement {
 public:
   using SimpleElement::SimpleElement;
   DisplayList Draw(const drawpen::AbstractPen& pen) override;
+  void DrawInto(const drawpen::AbstractPen& pen, shape::DisplayGroup& out) override;
 };
 
 // The head of every rung and of an FBD diagram; draws nothing.

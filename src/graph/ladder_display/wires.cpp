@@ -13,20 +13,25 @@ shape::DisplayList Grid::Draw(const drawpen::AbstractPen& pen) {
 }
 
 shape::DisplayList Line::Draw(const drawpen::AbstractPen& pen) {
+  shape::DisplayList out;
+  DrawInto(pen, out.List);
+  return out;
+}
+
+void Line::DrawInto(const drawpen::AbstractPen& pen, shape::DisplayGroup& out) {
   Offset = pen.GetPoint(shape::Point{0, 0});
-  shape::DisplayGroup cmds;
-  cmds.reserve(3);
+  shape::DisplayGroup& cmds = prim::AddGroup(out, "Line");
   if (From.Y == To.Y) {
-    cmds.push_back(prim::Line(From, shape::Point{To.X, From.Y}, pattern::WireColor));
-  } else {
-    double m = To.X - LineJogWidth / 2;
-    shape::Point a{m, From.Y};
-    shape::Point b{m, To.Y};
-    cmds.push_back(prim::Line(From, a, pattern::WireColor));
-    cmds.push_back(prim::Line(a, b, pattern::WireColor));
-    cmds.push_back(prim::Line(b, To, pattern::WireColor));
+    prim::SetLine(cmds.emplace_back(), From, shape::Point{To.X, From.Y}, pattern::WireColor);
+    return;
   }
-  return prim::OneGroup("Line", std::move(cmds));
+  cmds.reserve(3);
+  double m = To.X - LineJogWidth / 2;
+  shape::Point a{m, From.Y};
+  shape::Point b{m, To.Y};
+  prim::SetLine(cmds.emplace_back(), From, a, pattern::WireColor);
+  prim::SetLine(cmds.emplace_back(), a, b, pattern::WireColor);
+  prim::SetLine(cmds.emplace_back(), b, To, pattern::WireColor);
 }
 
 } // namespace ladder_display

@@ -50,6 +50,8 @@ public:
   Line(shape::Point from, shape::Point to) : From(from), To(to) {}
 
   shape::DisplayList Draw(const drawpen::AbstractPen& pen);
+  // The same commands appended to out.
+  void DrawInto(const drawpen::AbstractPen& pen, shape::DisplayGroup& out);
 
   template <class V> void fields(V& v) {
     v("From", "From", From);

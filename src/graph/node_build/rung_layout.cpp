@@ -182,7 +182,7 @@ void appendConnector(GraphicNode& from, GraphicNode& to, const drawpen::D2Pen& p
   }
   ladder_display::Line line(pen.GetPoint(from.Item->GetRightPoint()),
                             pen.GetPoint(to.Item->GetLeftPoint()));
-  out.List.Append(line.Draw(pen).List);
+  line.DrawInto(pen, out.List);
 }
 
 // For each successor of head, in order: everything after it, then it, then the connector that
@@ -219,11 +219,40 @@ void drawNodes(GraphicNode& head, const drawpen::D2Pen& pen, bool everyPath,
     }
     Frame& parent = stack.back();
     if (done->Item) {
-      out.List.Append(done->Item->Draw(pen).List);
+      done->Item->DrawInto(pen, out.List);
     }
     appendConnector(*parent.node, *done, pen, out);
     ++parent.next;
   }
+}
+
+// The most visits for which visits times visits stays within the layout's work bound (and so
+// within the path bound too).
+constexpr std::size_t kSurelyWithin = 1448;
+static_assert(kSurelyWithin * kSurelyWithin <= graph::kMaxLayoutWork &&
+              kSurelyWithin <= graph::kMaxPathVisits);
+
+// The visits of a walk along every path from head, head included, as graph::MeasureWalks
+// counts them; the walk stops as soon as they exceed limit (a cycle always does).
+std::size_t pathVisits(GraphicNode& head, std::size_t limit) {
+  thread_local std::vector<GraphicNode*> pending;
+  pending.clear();
+  pending.push_back(&head);
+  std::size_t visits = 1;
+  while (!pending.empty()) {
+    GraphicNode* node = pending.back();
+    pending.pop_back();
+    for (const auto& child : node->Next) {
+      if (!child) {
+        continue;
+      }
+      if (++visits > limit) {
+        return visits;
+      }
+      pending.push_back(child.get());
+    }
+  }
+  return visits;
 }
 
 } // namespace
@@ -231,13 +260,19 @@ void drawNodes(GraphicNode& head, const drawpen::D2Pen& pen, bool everyPath,
 shape::DisplayList BlockNode::Draw(const drawpen::AbstractPen& pen) {
   shape::DisplayList out;
   // Room for the commands as a rung draws them, each a group as a rule: the frame, an element
-  // and its connector for every node visited, and the labels.
-  graph::WalkCost walks =
-      Head ? graph::MeasureWalks(Head, graph::kMaxPathVisits) : graph::WalkCost{};
-  const bool everyPath = graph::WithinWalkBounds(walks);
-  out.List.reserve(1 + 2 * (everyPath ? walks.visits : walks.nodes) + TxtList.size());
+  // and its connector for every node visited, and the labels. A rung of up to kSurelyWithin
+  // visits is within the walk bounds whatever its nodes (they are at most its visits); only a
+  // larger one, or one with a cycle, is measured in full.
+  std::size_t visits = Head ? pathVisits(*Head, kSurelyWithin) : 0;
+  bool everyPath = true;
+  if (visits > kSurelyWithin) {
+    graph::WalkCost walks = graph::MeasureWalks(Head, graph::kMaxPathVisits);
+    everyPath = graph::WithinWalkBounds(walks);
+    visits = everyPath ? walks.visits : walks.nodes;
+  }
+  out.List.reserve(1 + 2 * visits + TxtList.size());
   if (Item) {
-    out.List.Append(Item->Draw(pen).List);
+    Item->DrawInto(pen, out.List);
   }
   // Nodes and labels are drawn at scale 1 from 90 right of and 40 below the rung's origin.
   const drawpen::D2Pen sub(pen.GetPoint(shape::Point{90, 40}), pen.GetSize(shape::Size{0, 0}), 1,

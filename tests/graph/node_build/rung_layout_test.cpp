@@ -465,6 +465,39 @@ TEST(RungWalks, ARungBeyondTheBoundsKeepsItsPlacesAndDrawsEachNodeOnce) {
   EXPECT_EQ(connectors, 40u * 4);
 }
 
+TEST(RungWalks, RungsWithinTheBoundsDrawEveryPathWhicheverWayTheyAreCounted) {
+  // 8 sections (1,021 visits) are counted on the way; 9 (2,045 visits) and 12 (16,381) are
+  // measured in full before drawing, and are still within the bounds.
+  for (int sections : {8, 9, 12}) {
+    Ladder l(sections);
+    const std::size_t visits = graph::MeasureWalks(l.rung->Head, graph::kMaxPathVisits).visits;
+    shape::DisplayList drawn = l.rung->Draw(penAt(0, 0));
+    std::size_t connectors = 0;
+    for (const auto& cmd : drawn.List) {
+      connectors += cmd.Cmd == "Line" ? 1 : 0;
+    }
+    // The frame, and an element and its connector for every visit but the head's.
+    EXPECT_EQ(connectors, visits - 1) << sections;
+    EXPECT_EQ(drawn.List.size(), 1 + 2 * (visits - 1)) << sections;
+  }
+}
+
+TEST(RungWalks, ARungThatLeadsBackIntoItselfDrawsEachNodeOnce) {
+  BlockNodePtr rung = CreateNewBlock(false);
+  auto a = node("LD");
+  auto b = node("LDR");
+  link(rung->Head, a);
+  link(a, b);
+  link(b, a);
+  shape::DisplayList drawn = rung->Draw(penAt(0, 0));
+  std::vector<std::string> names;
+  for (const auto& cmd : drawn.List) {
+    names.push_back(cmd.Cmd);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Block", "Line", "LDR", "Line", "LD", "Line"}));
+  b->Next.clear();
+}
+
 TEST(RungWalks, LongSeriesRungsNeedNoDeepStack) {
   // Numbered along every path up to the bounds, and beyond them held in place; either way
   // nothing recurses node by node.
