@@ -247,10 +247,10 @@ TEST(WindowPath, TheDocumentPathIsEverythingBetweenTopicAndState) {
     std::vector<std::string> parts;
   };
   const std::vector<Case> cases = {
-      {"/ladder-diagram/3&/home/u/pump.graph&old",
-       {"/ladder-diagram/3", "/home/u/pump.graph", "old"}},
-      {"/ladder-diagram/3&/home/R&D/a&b.graph&new",
-       {"/ladder-diagram/3", "/home/R&D/a&b.graph", "new"}},
+      {"/ladder-diagram/3&/srv/plc/pump.graph&old",
+       {"/ladder-diagram/3", "/srv/plc/pump.graph", "old"}},
+      {"/ladder-diagram/3&/srv/R&D/a&b.graph&new",
+       {"/ladder-diagram/3", "/srv/R&D/a&b.graph", "new"}},
       {"/ladder-diagram/3&&", {"/ladder-diagram/3", "", ""}},
       {"/ladder-diagram/3&&&&x", {"/ladder-diagram/3", "&&", "x"}},
   };
