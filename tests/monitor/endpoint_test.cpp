@@ -241,7 +241,7 @@ TEST_F(MonitorEndpoint, APageThatGoesAwayFreesThePortAtOnce) {
   ASSERT_NE(waitFor("monr"), "");
   // From the next request on, the task waits for an answer that comes only after the page left.
   plc_.hold();
-  ASSERT_TRUE(plc_.requestsExceed(plc_.requests().size(), kPatience));
+  ASSERT_TRUE(plc_.holdsAnAnswer(kPatience));
   ASSERT_TRUE(testsupport::waitUntilOtherThreadsSleep(kPatience)) << "the task is not reading";
   ws_->hangUp();
   serving_.join();

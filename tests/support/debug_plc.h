@@ -59,6 +59,11 @@ public:
     }
     released_.notify_all();
   }
+  // Waits until an answer is being kept back by hold(); false when the time ran out first.
+  bool holdsAnAnswer(std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> hold(lock_);
+    return arrived_.wait_for(hold, timeout, [&] { return holding_; });
+  }
   // Waits until more than `count` requests have arrived; false when the time ran out first.
   bool requestsExceed(std::size_t count, std::chrono::milliseconds timeout) {
     std::unique_lock<std::mutex> hold(lock_);
@@ -121,7 +126,12 @@ private:
       std::string a = answer(request);
       {
         std::unique_lock<std::mutex> hold(lock_);
+        if (held_ && !stop_) {
+          holding_ = true;
+          arrived_.notify_all();
+        }
         released_.wait(hold, [&] { return !held_ || stop_; });
+        holding_ = false;
       }
       if (!silent) {
         pty_.send(a);
@@ -135,6 +145,7 @@ private:
   std::condition_variable arrived_;
   std::condition_variable released_;
   bool held_ = false;
+  bool holding_ = false;
   std::map<std::uint64_t, std::uint32_t> words_;
   std::deque<std::string> raw_;
   std::deque<std::string> logs_;
