@@ -185,6 +185,30 @@ LoadedFile ReadDocumentFile(const std::string& path) {
   return file;
 }
 
+namespace {
+
+// Printed when a file that held a document did not load whole, with its path and the reason.
+constexpr const char* kNotWholeLine = "Error: Document did not load whole:";
+
+} // namespace
+
+LoadOutcome LoadDocumentFile(const std::string& path,
+                             const std::function<LoadOutcome(std::span<const uint8_t>)>& load,
+                             bool& keepOriginal) {
+  LoadedFile file = ReadDocumentFile(path);
+  LoadOutcome outcome;
+  if (file.Error) {
+    outcome.why = file.Error;
+  } else {
+    outcome = load(file.View());
+  }
+  keepOriginal = file.HoldsBytes && !outcome.whole;
+  if (keepOriginal) {
+    platform::Println(kNotWholeLine, path, outcome.why);
+  }
+  return outcome;
+}
+
 platform::Error SaveDocumentFile(const std::string& path, std::span<const uint8_t> header,
                                  std::span<const uint8_t> body, bool& keepOriginalMark) {
   platform::Error err;

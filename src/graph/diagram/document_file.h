@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -67,6 +68,20 @@ struct LoadedFile {
 };
 
 LoadedFile ReadDocumentFile(const std::string& path);
+
+// What a document made of its file's bytes: whether the load read every value, and whether it
+// lost nothing on the way (no rung, list or wire cut off or dropped).
+struct LoadOutcome {
+  bool read = false;
+  bool whole = false;
+  platform::Error why;
+};
+
+// Reads the document file at path and hands its bytes to load. A file that held bytes and did
+// not load whole marks the document (keepOriginal, see SaveDocumentFile), with a line saying so.
+LoadOutcome LoadDocumentFile(const std::string& path,
+                             const std::function<LoadOutcome(std::span<const uint8_t>)>& load,
+                             bool& keepOriginal);
 
 // Writes the header bytes followed by the body bytes as the file at path. The bytes go to a
 // temporary file in the same folder, which is flushed to disk and then renamed over path, so a

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "graph/diagram/diagram.h"
+#include "graph/diagram/document_file.h"
 #include "graph/event/event.h"
 #include "graph/execution_order.h"
 #include "graph/gridmap.h"
@@ -281,12 +282,7 @@ private:
 
   // Document file (fbd_file.cpp). Reads a whole file's bytes; answers whether the load read
   // every value and whether it lost nothing on the way (no list or wire dropped).
-  struct LoadOutcome {
-    bool read = false;
-    bool whole = false;
-    platform::Error why;
-  };
-  LoadOutcome loadFrom(std::span<const uint8_t> file);
+  diagram::LoadOutcome loadFrom(std::span<const uint8_t> file);
   // The rebuilt chain takes the place of the old one, whose nodes, labels, pins and wire
   // segments leave the clicks.
   void replaceChain(const node_build::RebuiltGraph& graph);

@@ -19,9 +19,6 @@ namespace {
 
 namespace saveload = node_build::saveload;
 
-// Printed when a file that held a document did not load whole, with its path and the reason.
-constexpr const char* kNotWholeLine = "Error: Document did not load whole:";
-
 } // namespace
 
 platform::Error FBDiagram::SaveGraph() {
@@ -55,21 +52,12 @@ platform::Error FBDiagram::SaveGraph() {
 
 diagram::DiagramPtr FBDiagram::LoadGraph() {
   saveload::ListenerChanName = ChanName;
-  diagram::LoadedFile file = diagram::ReadDocumentFile(WorkDir);
-  LoadOutcome outcome;
-  if (file.Error) {
-    outcome.why = file.Error;
-  } else {
-    outcome = loadFrom(file.View());
-  }
-  keepOriginal_ = file.HoldsBytes && !outcome.whole;
-  if (keepOriginal_) {
-    platform::Println(kNotWholeLine, WorkDir, outcome.why);
-  }
+  diagram::LoadOutcome outcome = diagram::LoadDocumentFile(
+      WorkDir, [this](std::span<const uint8_t> bytes) { return loadFrom(bytes); }, keepOriginal_);
   return outcome.read ? diagram::DiagramPtr(weak_from_this().lock()) : nullptr;
 }
 
-FBDiagram::LoadOutcome FBDiagram::loadFrom(std::span<const uint8_t> file) {
+diagram::LoadOutcome FBDiagram::loadFrom(std::span<const uint8_t> file) {
   diagram::DocumentHeader header;
   platform::Result<diagram::BodyStart> start = diagram::ReadHeader(file, header);
   saveload::CursorBlockIndex = header.CursorRung;
@@ -90,7 +78,7 @@ FBDiagram::LoadOutcome FBDiagram::loadFrom(std::span<const uint8_t> file) {
   }
   replaceChain(*graph);
   diagram::UnitValuesRead unit = diagram::ReadUnitValues(r, *this);
-  LoadOutcome outcome{true, true, platform::Error()};
+  diagram::LoadOutcome outcome{true, true, platform::Error()};
   if (unit.Error) {
     outcome = {false, false, std::move(unit.Error)};
   } else {

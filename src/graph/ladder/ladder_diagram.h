@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "graph/diagram/diagram.h"
+#include "graph/diagram/document_file.h"
 #include "graph/event/event.h"
 #include "graph/ladder_code/code_list.h"
 #include "graph/ladder_code/fb_import.h"
@@ -215,12 +216,7 @@ private:
   std::int64_t cursorRungPosition() const;
   // Reads a whole file's bytes; answers whether the load read every value and whether it lost
   // nothing on the way (no rung cut off, no value missing).
-  struct LoadOutcome {
-    bool read = false;
-    bool whole = false;
-    platform::Error why;
-  };
-  LoadOutcome loadFrom(std::span<const uint8_t> file);
+  diagram::LoadOutcome loadFrom(std::span<const uint8_t> file);
   // The new rung list takes the place of the old one, whose rungs, nodes and labels leave the
   // clicks.
   void replaceRungs(const BlockNodePtr& head);

@@ -17,9 +17,6 @@ namespace {
 
 namespace saveload = node_build::saveload;
 
-// Printed when a file that held a document did not load whole, with its path and the reason.
-constexpr const char* kNotWholeLine = "Error: Document did not load whole:";
-
 } // namespace
 
 std::int64_t LadderDiagram::cursorRungPosition() const {
@@ -63,21 +60,12 @@ platform::Error LadderDiagram::SaveGraph() {
 
 diagram::DiagramPtr LadderDiagram::LoadGraph() {
   saveload::ListenerChanName = ChanName;
-  diagram::LoadedFile file = diagram::ReadDocumentFile(WorkDir);
-  LoadOutcome outcome;
-  if (file.Error) {
-    outcome.why = file.Error;
-  } else {
-    outcome = loadFrom(file.View());
-  }
-  keepOriginal_ = file.HoldsBytes && !outcome.whole;
-  if (keepOriginal_) {
-    platform::Println(kNotWholeLine, WorkDir, outcome.why);
-  }
+  diagram::LoadOutcome outcome = diagram::LoadDocumentFile(
+      WorkDir, [this](std::span<const uint8_t> bytes) { return loadFrom(bytes); }, keepOriginal_);
   return outcome.read ? diagram::DiagramPtr(weak_from_this().lock()) : nullptr;
 }
 
-LadderDiagram::LoadOutcome LadderDiagram::loadFrom(std::span<const uint8_t> file) {
+diagram::LoadOutcome LadderDiagram::loadFrom(std::span<const uint8_t> file) {
   diagram::DocumentHeader header;
   platform::Result<diagram::BodyStart> start = diagram::ReadHeader(file, header);
   saveload::CursorBlockIndex = header.CursorRung;
