@@ -99,23 +99,33 @@ void BM_LadderSave(benchmark::State& state) {
 }
 BENCHMARK(BM_LadderSave)->Unit(benchmark::kMillisecond);
 
-// Reopening as the page does: the factory reads, rebuilds and lays out the document, and the
-// first "resize" draws it into the display list sent to the page.
-void BM_LadderReopenAndDraw(benchmark::State& state) {
-  Setup& s = setup();
+// Reopens the file as the page does, once per iteration: the factory reads, rebuilds and lays
+// out the document, and the first "resize" draws it into the display list sent to the page.
+// Answers the size of the last display list.
+template <class Factory>
+std::size_t reopenAndDraw(benchmark::State& state, Factory factory, const std::string& path,
+                          int window) {
+  const std::string topic = "/ladder-diagram/" + std::to_string(window) + "&reopen.graph&old";
   std::size_t drawn = 0;
   for (auto _ : state) {
-    const std::string topic = "/ladder-diagram/2&reopen.graph&old";
-    factory::WindowPtr window = factory::LadderFactory().ReOpen(topic, s.path);
+    factory::WindowPtr opened = factory.ReOpen(topic, path);
     auto sink = std::make_shared<Sink>();
     event::EventRegistry().Register(topic, "senddisplaylist", sink, false);
     event::EventRegistry().Send(topic, "resize", shape::MakePayload(shape::Point{1920, 1080}));
     drawn = sink->bytes;
     state.PauseTiming();
     event::EventRegistry().UnRegister(topic, "", nullptr);
-    window.reset();
+    opened.reset();
     state.ResumeTiming();
   }
+  return drawn;
+}
+
+// Reopening as the page does: the factory reads, rebuilds and lays out the document, and the
+// first "resize" draws it into the display list sent to the page.
+void BM_LadderReopenAndDraw(benchmark::State& state) {
+  Setup& s = setup();
+  std::size_t drawn = reopenAndDraw(state, factory::LadderFactory(), s.path, 2);
   state.SetBytesProcessed(std::int64_t(state.iterations() * s.fileBytes));
   state.counters["display_KiB"] = double(drawn) / 1024;
 }
@@ -188,19 +198,7 @@ FbdSetup& fbdSetup(int boxes) {
 // laid out with every wire routed, and drawn at the first "resize".
 void BM_FbdReopenAndDraw(benchmark::State& state) {
   FbdSetup& s = fbdSetup(int(state.range(0)));
-  std::size_t drawn = 0;
-  for (auto _ : state) {
-    const std::string topic = "/ladder-diagram/4&reopen.graph&old";
-    factory::WindowPtr window = factory::FBDFactory().ReOpen(topic, s.path);
-    auto sink = std::make_shared<Sink>();
-    event::EventRegistry().Register(topic, "senddisplaylist", sink, false);
-    event::EventRegistry().Send(topic, "resize", shape::MakePayload(shape::Point{1920, 1080}));
-    drawn = sink->bytes;
-    state.PauseTiming();
-    event::EventRegistry().UnRegister(topic, "", nullptr);
-    window.reset();
-    state.ResumeTiming();
-  }
+  std::size_t drawn = reopenAndDraw(state, factory::FBDFactory(), s.path, 4);
   state.SetBytesProcessed(std::int64_t(state.iterations() * s.fileBytes));
   state.counters["file_KiB"] = double(s.fileBytes) / 1024;
   state.counters["display_KiB"] = double(drawn) / 1024;
