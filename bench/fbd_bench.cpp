@@ -151,19 +151,48 @@ Canvas& canvas(int boxes) {
   return *c;
 }
 
+// A full layout with every wire routed: a cell far outside the reach of every search changes its
+// weight before each one, so that no layout can take the routes of the one before.
 void BM_Layout(benchmark::State& state) {
   Canvas& c = canvas(static_cast<int>(state.range(0)));
+  std::int64_t change = 1;
+  std::size_t routed = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    c.doc->V2.GridMap.RefreshWeigt(graph::GridIndex{-100000, -100000}, graph::NewWeight(change));
+    change = -change;
+    const std::size_t before = c.doc->RoutesSearched();
+    state.ResumeTiming();
     c.doc->Layout();
+    routed = c.doc->RoutesSearched() - before;
   }
   std::size_t segments = 0;
   for (const auto& wire : c.doc->V2.EdgeList) {
     segments += wire->Path.size();
   }
   state.counters["wires"] = static_cast<double>(c.doc->V2.EdgeList.size());
+  state.counters["routed"] = static_cast<double>(routed);
   state.counters["segments"] = static_cast<double>(segments);
+  // Leave the weights as the canvas had them.
+  if (change < 0) {
+    c.doc->V2.GridMap.RefreshWeigt(graph::GridIndex{-100000, -100000}, graph::NewWeight(-1));
+  }
 }
 BENCHMARK(BM_Layout)->Arg(30)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
+
+// A layout over the weights of the one before, as after a click that changes only the selection:
+// the routes are those the last layout found.
+void BM_LayoutAgain(benchmark::State& state) {
+  Canvas& c = canvas(static_cast<int>(state.range(0)));
+  c.doc->Layout();
+  const std::size_t before = c.doc->RoutesSearched();
+  for (auto _ : state) {
+    c.doc->Layout();
+  }
+  const std::size_t routed = c.doc->RoutesSearched() - before;
+  state.counters["routed"] = static_cast<double>(routed);
+}
+BENCHMARK(BM_LayoutAgain)->Arg(30)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
 
 void BM_LayoutWithoutLines(benchmark::State& state) {
   Canvas& c = canvas(static_cast<int>(state.range(0)));

@@ -15,6 +15,7 @@
 #include "graph/diagram/document_file.h"
 #include "graph/event/event.h"
 #include "graph/execution_order.h"
+#include "graph/fbd/route_memo.h"
 #include "graph/gridmap.h"
 #include "graph/ladder_code/code_list.h"
 #include "graph/ladder_code/fb_import.h"
@@ -195,6 +196,9 @@ public:
   // Layout (fbd_layout.cpp).
   // Places labels and pins for boxes in motion and takes every route away; routes nothing.
   void LayoutWithoutLines();
+  // How many routes the router has found for this document's layouts; the other routes were
+  // those the layout before had found over the same weights.
+  std::size_t RoutesSearched() const { return routes_.Routed(); }
   // Puts the box's footprint on the grid (80 on every cell under it and one cell in front and
   // above it) and records it; a node that holds no FBD box is left alone.
   void AddFBDWeight(const GraphicNodePtr& node);
@@ -293,6 +297,8 @@ private:
 
   // The file this document was read from did not load whole: keep it at the first save.
   bool keepOriginal_ = false;
+  // The last layout's routes.
+  RouteMemo routes_;
 };
 
 using FBDiagramPtr = std::shared_ptr<FBDiagram>;

@@ -237,6 +237,7 @@ void FBDiagram::clearRoutes() {
 }
 
 void FBDiagram::routeWires() {
+  routes_.Begin(V2.GridMap);
   for (std::size_t i = 0; i < V2.EdgeList.size(); ++i) {
     node_build::EdgeInfo& wire = *V2.EdgeList[i];
     auto from = wire.From.lock();
@@ -252,8 +253,8 @@ void FBDiagram::routeWires() {
     }
     AreaInfo f = from->GetArea();
     AreaInfo t = to->GetArea();
-    std::vector<graph::GridIndex> cells =
-        routeCells(V2.GridMap, graph::GridCellOf(f.X, f.Y), graph::GridCellOf(t.X, t.Y));
+    std::vector<graph::GridIndex> cells = routes_.Route(V2.GridMap, graph::GridCellOf(f.X, f.Y),
+                                                        graph::GridCellOf(t.X, t.Y), routeCells);
     if (cells.size() < 2) {
       continue;
     }

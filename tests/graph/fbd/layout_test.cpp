@@ -1,7 +1,10 @@
 // The FBD layout: box footprints on the routing grid, labels and pins at their boxes, and wires
 // routed around the boxes, afresh at every full layout and not at all while boxes move.
 
+#include <functional>
 #include <set>
+
+#include "graph/dijkstra.h"
 
 #include "fbd_session.h"
 #include "graph/ladder_display/fb.h"
@@ -222,6 +225,100 @@ TEST_F(Routing, LabelsAndPinsWithIdsTheBoxDoesNotHaveStayWhereTheyAre) {
   }
   // "x" reads as position 0: the first input's place.
   EXPECT_EQ(win->pin("FB_IN#x#51")->Item.Pos, win->pin("FB_IN#0#2")->Item.Pos);
+}
+
+// The routes a layout over nothing but the boxes finds: every wire routed in list order, each over
+// the boxes' weights and the routes before it.
+std::vector<std::vector<graph::GridIndex>> routesFromScratch(const FBDiagram& doc) {
+  graph::GridManagerMap map;
+  doc.V2.GridMap.ForEachEntry([&map](const graph::GridIndex& cell, std::int64_t w) {
+    map.RefreshWeigt(cell, graph::NewWeight(w - 1));
+  });
+  for (const auto& [key, cells] : doc.V2.CompMap.CompManager) {
+    if (key.ComponentType == 1) {
+      map.ClearLineMap(cells);
+    }
+  }
+  std::vector<std::vector<graph::GridIndex>> routes;
+  for (const auto& wire : doc.V2.EdgeList) {
+    AreaInfo f = wire->From.lock()->GetArea();
+    AreaInfo t = wire->To.lock()->GetArea();
+    graph::Dijkstra search;
+    search.WeightMap = &map;
+    search.StartCell = graph::GridCellOf(f.X, f.Y);
+    search.EndCell = graph::GridCellOf(t.X, t.Y);
+    search.DijkstraAlgorithm();
+    if (search.PathCells.size() < 2) {
+      search.PathCells.clear();
+    }
+    for (const auto& cell : search.PathCells) {
+      map.RefreshWeigt(cell, graph::NewWeight(2));
+    }
+    routes.push_back(search.PathCells);
+  }
+  return routes;
+}
+
+std::vector<std::vector<graph::GridIndex>> routesOf(const FBDiagram& doc) {
+  std::vector<std::vector<graph::GridIndex>> routes;
+  for (std::size_t i = 0; i < doc.V2.EdgeList.size(); ++i) {
+    routes.push_back(doc.V2.CompMap.GetGrids(graph::ComponentIndex{1, std::to_string(i)}));
+  }
+  return routes;
+}
+
+TEST_F(Routing, LayoutsOverUnchangedWeightsKeepTheirRoutesAndEveryOtherRoutesAgain) {
+  struct Step {
+    const char* what;
+    std::function<void(Window&)> act;
+    std::size_t wires;
+    std::size_t searched; // routes the router found during the step
+  };
+  const Step steps[] = {
+      {"a click that selects C", [](Window& w) { w.click(550, 150); }, 1, 0},
+      {"escape", [](Window& w) { w.send("esc"); }, 1, 0},
+      {"a new wire at the end", [](Window& w) { w.connect(930, 120, 180, 150); }, 2, 1},
+      {"C moved out of the way",
+       [](Window& w) {
+         w.click(550, 150);
+         w.press(550, 150);
+         w.move(550, 300);
+         w.release(550, 300);
+       },
+       2, 2},
+      {"a click on empty canvas", [](Window& w) { w.click(1100, 700); }, 2, 0},
+      {"C moved back",
+       [](Window& w) {
+         w.click(550, 300);
+         w.press(550, 300);
+         w.move(550, 150);
+         w.release(550, 150);
+         ASSERT_EQ(w.places(), "180,90 780,90 480,90");
+       },
+       2, 2},
+      {"the first wire deleted",
+       [](Window& w) {
+         // A click half-way along one of its segments selects it.
+         const auto& segment = *w.doc->V2.EdgeList.at(0)->Path.at(3);
+         w.click(15.0 * static_cast<double>(segment.From.X + segment.To.X),
+                 15.0 * static_cast<double>(segment.From.Y + segment.To.Y));
+         ASSERT_EQ(w.selection(), "wire " + w.doc->V2.EdgeList.at(0)->EdgeId);
+         w.send("delete");
+       },
+       1, 1},
+  };
+  ASSERT_EQ(routesOf(*win->doc), routesFromScratch(*win->doc));
+  for (const Step& step : steps) {
+    const std::size_t before = win->doc->RoutesSearched();
+    step.act(*win);
+    ASSERT_EQ(win->doc->V2.EdgeList.size(), step.wires) << step.what;
+    EXPECT_EQ(win->doc->RoutesSearched() - before, step.searched) << step.what;
+    auto routes = routesOf(*win->doc);
+    EXPECT_EQ(routes, routesFromScratch(*win->doc)) << step.what;
+    for (const auto& route : routes) {
+      EXPECT_GE(route.size(), 2u) << step.what;
+    }
+  }
 }
 
 } // namespace
