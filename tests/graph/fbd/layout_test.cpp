@@ -267,6 +267,14 @@ std::vector<std::vector<graph::GridIndex>> routesOf(const FBDiagram& doc) {
   return routes;
 }
 
+// Selects the box under (x, fromY) and moves it down or up to toY.
+void dragBox(Window& w, double x, double fromY, double toY) {
+  w.click(x, fromY);
+  w.press(x, fromY);
+  w.move(x, toY);
+  w.release(x, toY);
+}
+
 TEST_F(Routing, LayoutsOverUnchangedWeightsKeepTheirRoutesAndEveryOtherRoutesAgain) {
   struct Step {
     const char* what;
@@ -278,21 +286,11 @@ TEST_F(Routing, LayoutsOverUnchangedWeightsKeepTheirRoutesAndEveryOtherRoutesAga
       {"a click that selects C", [](Window& w) { w.click(550, 150); }, 1, 0},
       {"escape", [](Window& w) { w.send("esc"); }, 1, 0},
       {"a new wire at the end", [](Window& w) { w.connect(930, 120, 180, 150); }, 2, 1},
-      {"C moved out of the way",
-       [](Window& w) {
-         w.click(550, 150);
-         w.press(550, 150);
-         w.move(550, 300);
-         w.release(550, 300);
-       },
-       2, 2},
+      {"C moved out of the way", [](Window& w) { dragBox(w, 550, 150, 300); }, 2, 2},
       {"a click on empty canvas", [](Window& w) { w.click(1100, 700); }, 2, 0},
       {"C moved back",
        [](Window& w) {
-         w.click(550, 300);
-         w.press(550, 300);
-         w.move(550, 150);
-         w.release(550, 150);
+         dragBox(w, 550, 300, 150);
          ASSERT_EQ(w.places(), "180,90 780,90 480,90");
        },
        2, 2},
