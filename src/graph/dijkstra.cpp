@@ -214,6 +214,156 @@ private:
   std::size_t capacity_ = 0;
 };
 
+// The same heap again, for 32-bit keys and items: each entry is one 64-bit word, the key
+// (shifted to count from zero, so that words order as keys do) above the item. A level of the
+// way down then costs one load, and moving an entry one store. Keys compare with the other
+// word's item bits cleared, so entries of equal keys never order by their items.
+class PackedQueue {
+public:
+  using Key = std::int32_t;
+  using Item = std::uint32_t;
+
+  PackedQueue() = default;
+  PackedQueue(const PackedQueue&) = delete;
+  PackedQueue& operator=(const PackedQueue&) = delete;
+  ~PackedQueue() { release(); }
+
+  bool Empty() const { return size_ == 0; }
+  void Clear() { size_ = 0; }
+  void Swap(PackedQueue& other) noexcept {
+    std::swap(words_, other.words_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+  }
+  Item Front() const { return itemOf(words_[1]); }
+  void Trim(std::size_t keep) {
+    if (capacity_ > keep) {
+      release();
+    }
+  }
+
+  void Push(Key key, Item item) {
+    if (size_ == capacity_) [[unlikely]] {
+      grow();
+    }
+    rise(words_, ++size_, wordOf(key, item));
+  }
+
+  // The pop of SearchQueue in one pass down, with no way back up: on a heap the keys on the
+  // path of chosen children only grow downwards, so the moving entry (the last one) belongs
+  // right above the first of them that is not strictly smaller than it. Each place on the way
+  // therefore takes its chosen child's entry while that child is smaller, the moving entry at the
+  // first that is not, and keeps its own below that; all three are chosen without a jump, since
+  // where the moving entry stops varies from pop to pop. The way down takes three levels a step
+  // where it can, from loads made together.
+  Item Pop() {
+    Word* words = words_;
+    const Word top = words[1];
+    const Word moving = words[size_];
+    const std::size_t n = --size_;
+    if (n == 0) {
+      return itemOf(top);
+    }
+    const Word movingKey = keyBits(moving);
+    // 1 where the right one of the pair from a is strictly smaller.
+    auto less = [words](std::size_t a) {
+      return static_cast<unsigned>(words[a + 1] < keyBits(words[a]));
+    };
+    // What place i takes, given its chosen child's entry below it; above holds whether i's own
+    // entry is smaller than the moving one (the top's place always gives way).
+    auto place = [moving, movingKey](Word own, bool above, Word below) {
+      return below < movingKey ? below : (above ? moving : own);
+    };
+    std::size_t i = 1;
+    Word own = top;
+    bool above = true;
+    while (8 * i + 7 <= n) {
+      const std::size_t left = 2 * i;
+      const std::size_t grand = 4 * i;
+      const std::size_t great = 8 * i;
+      const std::size_t right = less(left);
+      const unsigned grands = less(grand) | less(grand + 2) << 1;
+      const unsigned greats =
+          less(great) | less(great + 2) << 1 | less(great + 4) << 2 | less(great + 6) << 3;
+      const std::size_t child = left + right;
+      const std::size_t g = 2 * right + ((grands >> right) & 1u);
+      const std::size_t next = grand + g;
+      const std::size_t last = great + 2 * g + ((greats >> g) & 1u);
+      const Word c = words[child], x = words[next], l = words[last];
+      words[i] = place(own, above, c);
+      words[child] = place(c, c < movingKey, x);
+      words[next] = place(x, x < movingKey, l);
+      own = l;
+      above = l < movingKey;
+      i = last;
+    }
+    for (;;) {
+      const std::size_t left = 2 * i;
+      if (left > n) {
+        break;
+      }
+      std::size_t child = left;
+      if (left + 1 <= n) {
+        child += less(left);
+      }
+      const Word c = words[child];
+      words[i] = place(own, above, c);
+      own = c;
+      above = c < movingKey;
+      i = child;
+    }
+    words[i] = above ? moving : own;
+    return itemOf(top);
+  }
+
+private:
+  using Word = std::uint64_t;
+  static constexpr Word kKeyBits = ~Word{0} << 32;
+  static constexpr std::align_val_t kLine{64};
+
+  static Word wordOf(Key key, Item item) {
+    const auto biased = static_cast<std::uint32_t>(key) ^ 0x8000'0000u;
+    return Word{biased} << 32 | item;
+  }
+  static Word keyBits(Word w) { return w & kKeyBits; }
+
+  // Moves word up from place j while its key is strictly smaller than its parent's.
+  static void rise(Word* words, std::size_t j, Word word) {
+    while (j > 1) {
+      const Word parent = words[j / 2];
+      if (!(word < keyBits(parent))) {
+        break;
+      }
+      words[j] = parent;
+      j /= 2;
+    }
+    words[j] = word;
+  }
+  static Item itemOf(Word w) { return static_cast<Item>(w); }
+
+  [[gnu::noinline]] void grow() {
+    const std::size_t capacity = std::max<std::size_t>(1024, capacity_ * 2);
+    auto* words = static_cast<Word*>(::operator new(sizeof(Word) * (capacity + 1), kLine));
+    if (words_) {
+      std::memcpy(words + 1, words_ + 1, sizeof(Word) * size_);
+    }
+    release();
+    words_ = words;
+    capacity_ = capacity;
+  }
+  void release() {
+    if (words_) {
+      ::operator delete(words_, kLine);
+    }
+    words_ = nullptr;
+    capacity_ = 0;
+  }
+
+  Word* words_ = nullptr; // words_[1] to words_[size_]
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
 } // namespace
 
 // The public queue follows the rules as they read; the search's own queue (SearchQueue) follows
@@ -351,6 +501,7 @@ public:
   // The chunk's place in the pool and the cell's in the chunk.
   using Ref = std::uint32_t;
   using Key = std::int32_t;
+  using Queue = PackedQueue;
 
   // How many directory entries a search may use.
   static constexpr std::int64_t MaxEntries = std::int64_t{1} << 20;
@@ -631,6 +782,7 @@ public:
   using Cell = WideCell;
   using Ref = GridIndex;
   using Key = std::int64_t;
+  using Queue = SearchQueue<Key, Ref>;
 
   SparseCells(const GridIndex& end, const WeightReader& weights) : end_(end), weights_(weights) {}
 
@@ -673,7 +825,7 @@ private:
 // What a thread keeps from one search to the next.
 struct SearchScratch {
   PooledCells cells;
-  SearchQueue<PooledCells::Key, PooledCells::Ref> queue;
+  PooledCells::Queue queue;
 };
 
 bool withinLimit(const GridIndex& g) {
@@ -685,8 +837,8 @@ enum class Outcome { Reached, NotReached, Unfit };
 // The search over one table. Answers Unfit, having changed nothing the caller sees, when the
 // table cannot hold the search; otherwise fills path (from the end back to the start) and taken.
 template <class Cells>
-Outcome run(Cells& cells, SearchQueue<typename Cells::Key, typename Cells::Ref>& queue,
-            const GridIndex& start, const GridIndex& end, std::size_t maxCells, std::size_t& taken,
+Outcome run(Cells& cells, typename Cells::Queue& queue, const GridIndex& start,
+            const GridIndex& end, std::size_t maxCells, std::size_t& taken,
             std::vector<GridIndex>& path) {
   using Cell = typename Cells::Cell;
   using Marks = typename Cell::Marks;
@@ -775,10 +927,10 @@ Outcome run(Cells& cells, SearchQueue<typename Cells::Key, typename Cells::Ref>&
 // The search over one table, on a queue and a count held in the search's own variables (the
 // kept queue lends them its memory), so that no step reads back what the step before stored.
 template <class Cells>
-Outcome search(Cells& cells, SearchQueue<typename Cells::Key, typename Cells::Ref>& kept,
-               const GridIndex& start, const GridIndex& end, std::size_t maxCells,
-               std::size_t& taken, std::vector<GridIndex>& path) {
-  SearchQueue<typename Cells::Key, typename Cells::Ref> queue;
+Outcome search(Cells& cells, typename Cells::Queue& kept, const GridIndex& start,
+               const GridIndex& end, std::size_t maxCells, std::size_t& taken,
+               std::vector<GridIndex>& path) {
+  typename Cells::Queue queue;
   queue.Swap(kept);
   std::size_t count = 0;
   const Outcome outcome = run(cells, queue, start, end, maxCells, count, path);
@@ -823,7 +975,7 @@ void Dijkstra::DijkstraAlgorithm() {
   scratch.queue.Trim(std::size_t{1} << 16);
   if (outcome == Outcome::Unfit) {
     SparseCells cells(EndCell, weights);
-    SearchQueue<SparseCells::Key, SparseCells::Ref> queue;
+    SparseCells::Queue queue;
     outcome = search(cells, queue, StartCell, EndCell, MaxCells, CellsTaken, PathCells);
   }
   if (outcome != Outcome::Reached) {
