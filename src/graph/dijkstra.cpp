@@ -482,14 +482,16 @@ private:
 };
 
 // The cells of a search, kept from search to search: chunks of 16 x 16 cells (the weight map's
-// chunks) from a pool, found through a small directory over the chunks the search has reached,
-// which follows the search (centred on its start, grown when a cell next to its edge is taken).
-// A chunk is filled with its cells' weights when the search first reaches it; directory entries
-// carry a generation of their search instead of being cleared. Cells never move while a search
-// runs, and a queue entry names its cell by chunk and place, so taking it needs no directory.
-// Distances are held in 32 bits and weights in 16, which keeps cells and queue small enough for
-// the caches; a search that does not fit (over weights no canvas has, or far beyond any drawing)
-// goes on in the sparse table.
+// chunks) side by side in one pool, found through a small directory over the chunks the search
+// has reached, which follows the search (centred on its start, grown when a chunk next to its
+// edge is needed). A chunk is filled with its cells' weights when the search first reaches it;
+// directory entries carry a generation of their search instead of being cleared. A queue entry
+// names its cell by its place in the pool, so taking it is one load. The first time a cell of a
+// chunk is taken, the four chunks beside it are made and linked to it; from then on every
+// neighbour of its cells is found by arithmetic alone, at the chunk's edge as inside it, with no
+// jump on where in its chunk a cell lies. Distances are held in 32 bits and weights in 16,
+// which keeps cells and queue small enough for the caches; a search that does not fit (over
+// weights no canvas has, or far beyond any drawing) goes on in the sparse table.
 class PooledCells {
 public:
   struct Cell {
@@ -498,7 +500,7 @@ public:
     std::int16_t weight = 0;
     Dir dir = Dir::None;
   };
-  // The chunk's place in the pool and the cell's in the chunk.
+  // The cell's place in the pool: its chunk's number, then its place in the chunk.
   using Ref = std::uint32_t;
   using Key = std::int32_t;
   using Queue = PackedQueue;
@@ -530,9 +532,11 @@ public:
   // Lets go of what a large search made once it is over.
   void End() {
     weights_ = nullptr;
-    if (pool_.size() > KeptChunks) {
-      pool_.resize(KeptChunks);
+    if (chunks_.size() > KeptChunks) {
       chunks_.resize(KeptChunks);
+      chunks_.shrink_to_fit();
+      cells_.resize(KeptChunks << kSlotBits);
+      cells_.shrink_to_fit();
     }
     if (w_ * h_ > KeptEntries) {
       w_ = h_ = 0;
@@ -544,81 +548,77 @@ public:
   static Key KeyOf(std::int64_t distance) { return static_cast<Key>(distance); }
   // The start of a search as a queue entry; false when its weights do not fit.
   bool First(const GridIndex& start, Ref& ref) {
-    Chunk* chunk = chunkOf(start);
-    if (!chunk) {
+    const std::uint32_t chunk = chunkOf(start);
+    if (chunk == kNone) {
       return false;
     }
-    ref = refOf(*chunk, slotOf(start));
+    ref = refOf(chunk, slotOf(start));
     return true;
   }
 
-private:
-  struct Chunk;
-
-public:
-  // A cell taken from the queue, with its chunk for IsEnd and Around. The search holds it in
-  // its own variables, so that nothing of a step goes through the table's memory.
+  // A cell taken from the queue. The search holds it in its own variables, so that nothing of a
+  // step goes through the table's memory.
   struct Taken {
     Cell* cell;
-    Chunk* chunk;
     Ref ref;
   };
-  Taken Take(Ref ref) const {
-    Chunk* chunk = chunks_[ref >> kSlotBits];
-    return Taken{&chunk->cells[ref & kSlotMask], chunk, ref};
-  }
+  Taken Take(Ref ref) { return Taken{&cells_[ref], ref}; }
   // Whether the taken cell is the end cell.
   bool IsEnd(const Taken& t) const { return t.ref == endRef_; }
 
   // The cells left of, right of, above and below the taken cell, and their references; false
-  // when the search does not fit this table. A cell inside its chunk has them all there; at a
-  // chunk's edge the directory is asked, and grown to cover them first.
+  // when the search does not fit this table. The first call for a chunk makes the chunks beside
+  // it, which may move the pool: the taken cell is not to be read through t after this call.
   bool Around(const Taken& t, Cell* (&out)[4], Ref (&refs)[4]) {
-    const std::uint32_t s = t.ref & kSlotMask;
-    const std::uint32_t x = s & kMask, y = s >> kShift;
-    const std::uint32_t near[4] = {s - 1, s + 1, s - kSide, s + kSide};
-    const Ref base = t.ref & ~kSlotMask;
-    if (x > 0 && x < kMask && y > 0 && y < kMask) [[likely]] {
-      for (int i = 0; i < 4; ++i) {
-        out[i] = &t.chunk->cells[near[i]];
-        refs[i] = base | near[i];
+    const std::uint32_t index = t.ref >> kSlotBits;
+    if (!chunks_[index].linked) [[unlikely]] {
+      if (!link(index)) {
+        return false;
       }
-      return true;
     }
-    const bool inside[4] = {x > 0, x<kMask, y> 0, y < kMask};
-    // Across the edge the slot wraps to the far side of the neighbouring chunk.
-    static constexpr std::uint32_t kWrap[4] = {kMask, kMask, kSide * kMask, kSide * kMask};
+    const ChunkInfo& chunk = chunks_[index];
+    const Ref ref = t.ref;
+    const std::uint32_t s = ref & kSlotMask;
+    const std::uint32_t x = s & kMask, y = s >> kShift;
+    // Across an edge the place wraps to the far side of the chunk beside.
+    refs[0] = x == 0 ? refOf(chunk.sides[0], s + kMask) : ref - 1;
+    refs[1] = x == kMask ? refOf(chunk.sides[1], s - kMask) : ref + 1;
+    refs[2] = y == 0 ? refOf(chunk.sides[2], s + kSide * kMask) : ref - kSide;
+    refs[3] = y == kMask ? refOf(chunk.sides[3], s - kSide * kMask) : ref + kSide;
+    Cell* cells = cells_.data();
     for (int i = 0; i < 4; ++i) {
-      Chunk* chunk = t.chunk;
-      std::uint32_t slot = near[i];
-      if (!inside[i]) {
-        chunk = beside(*t.chunk, i);
-        if (!chunk) {
-          return false;
-        }
-        slot = i % 2 == 0 ? s + kWrap[i] : s - kWrap[i];
-      }
-      out[i] = &chunk->cells[slot];
-      refs[i] = refOf(*chunk, slot);
+      out[i] = &cells[refs[i]];
     }
     return true;
   }
 
   // A cell the search has reached, for walking the path back.
-  Cell& At(const GridIndex& g) { return chunkOf(g)->cells[slotOf(g)]; }
+  Cell& At(const GridIndex& g) { return cells_[refOf(chunkOf(g), slotOf(g))]; }
 
   // Starts bringing in the cell of a queue entry taken soon.
-  void Expect(Ref ref) const {
-    __builtin_prefetch(&chunks_[ref >> kSlotBits]->cells[ref & kSlotMask]);
-  }
+  void Expect(Ref ref) const { __builtin_prefetch(&cells_[ref]); }
 
 private:
   static constexpr int kShift = WeightReader::Shift;
   static constexpr std::uint32_t kSide = 1u << kShift;
-  static constexpr std::int64_t kMask = kSide - 1;
+  static constexpr std::uint32_t kMask = kSide - 1;
   static constexpr int kSlotBits = 2 * kShift;
   static constexpr std::uint32_t kSlotMask = (1u << kSlotBits) - 1;
+  static constexpr std::size_t kChunkCells = std::size_t{1} << kSlotBits;
   static constexpr Ref kNoRef = std::numeric_limits<Ref>::max();
+  // No chunk: the weights of a chunk do not fit, or a side not yet linked.
+  static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+  // The most chunks a search may make, so that a reference fits 32 bits.
+  static constexpr std::size_t kMaxChunks = std::size_t{1} << (32 - kSlotBits);
+
+  struct ChunkInfo {
+    // The first cell's place on the grid.
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    // The chunks left of, right of, above and below this one, once linked.
+    std::array<std::uint32_t, 4> sides{};
+    bool linked = false;
+  };
 
   // Makes the neighbours of c addressable; false when the directory would pass MaxEntries.
   bool cover(const GridIndex& c) {
@@ -630,44 +630,37 @@ private:
     return grow(x0, x1, y0, y1);
   }
 
-  struct Chunk {
-    std::array<Cell, std::size_t{1} << kSlotBits> cells{};
-    // The first cell's place on the grid, and the chunk's place in the pool.
-    std::int64_t x = 0;
-    std::int64_t y = 0;
-    std::uint32_t index = 0;
-    // The chunks left of, right of, above and below this one in this search, once asked for.
-    std::array<Chunk*, 4> sides{};
-  };
-
-  // The chunk next to chunk on side i (left, right, up, down); null when the search does not
-  // fit this table. Looked up in the directory (grown to cover it first) once per search.
-  Chunk* beside(Chunk& chunk, int i) {
-    if (Chunk* known = chunk.sides[static_cast<std::size_t>(i)]) {
-      return known;
-    }
+  // Makes the four chunks beside chunk index and links them to it; false when the search does
+  // not fit this table.
+  [[gnu::noinline]] bool link(std::uint32_t index) {
     static constexpr std::int64_t kStep[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-    const GridIndex g{chunk.x + kStep[i][0] * kSide, chunk.y + kStep[i][1] * kSide};
-    if (!cover(g)) {
-      return nullptr;
+    for (std::size_t i = 0; i < 4; ++i) {
+      const GridIndex g{chunks_[index].x + kStep[i][0] * kSide,
+                        chunks_[index].y + kStep[i][1] * kSide};
+      if (!cover(g)) {
+        return false;
+      }
+      const std::uint32_t found = chunkOf(g);
+      if (found == kNone) {
+        return false;
+      }
+      chunks_[index].sides[i] = found;
     }
-    Chunk* found = chunkOf(g);
-    chunk.sides[static_cast<std::size_t>(i)] = found;
-    return found;
+    chunks_[index].linked = true;
+    return true;
   }
+
   struct Entry {
     std::uint32_t gen = 0;
-    Chunk* chunk = nullptr; // null: the weights do not fit
+    std::uint32_t chunk = kNone;
   };
 
   static std::uint32_t slotOf(const GridIndex& g) {
     return static_cast<std::uint32_t>(WeightReader::Grid::SlotOf(g));
   }
-  static Ref refOf(const Chunk& chunk, std::uint32_t slot) {
-    return chunk.index << kSlotBits | slot;
-  }
+  static Ref refOf(std::uint32_t chunk, std::uint32_t slot) { return chunk << kSlotBits | slot; }
 
-  Chunk* chunkOf(const GridIndex& g) {
+  std::uint32_t chunkOf(const GridIndex& g) {
     Entry& entry =
         dir_[static_cast<std::size_t>(((g.Y >> kShift) - oy_) * w_ + ((g.X >> kShift) - ox_))];
     if (entry.gen != gen_) [[unlikely]] {
@@ -676,30 +669,35 @@ private:
     return entry.chunk;
   }
 
-  // A chunk from the pool, filled for g's chunk of the grid.
-  [[gnu::noinline]] Chunk* acquire(const GridIndex& g) {
-    if (used_ == pool_.size()) {
-      if (used_ > (std::size_t{1} << (32 - kSlotBits)) - 1) {
-        return nullptr;
-      }
-      pool_.push_back(std::make_unique<Chunk>());
-      pool_.back()->index = static_cast<std::uint32_t>(used_);
-      chunks_.push_back(pool_.back().get());
+  // The next chunk of the pool, filled for g's chunk of the grid.
+  [[gnu::noinline]] std::uint32_t acquire(const GridIndex& g) {
+    if (used_ == kMaxChunks) {
+      return kNone;
     }
-    Chunk* chunk = pool_[used_++].get();
-    chunk->x = g.X & ~kMask;
-    chunk->y = g.Y & ~kMask;
-    chunk->sides = {};
-    if ((end_.X & ~kMask) == chunk->x && (end_.Y & ~kMask) == chunk->y) {
-      endRef_ = refOf(*chunk, slotOf(end_));
+    if (used_ == chunks_.size()) {
+      // Grown by half, as the pool is kept: a search a little larger than the last ones does
+      // not double what a thread holds.
+      const std::size_t count = std::min(kMaxChunks, std::max<std::size_t>(64, used_ + used_ / 2));
+      chunks_.resize(count);
+      cells_.resize(count << kSlotBits);
     }
+    const auto index = static_cast<std::uint32_t>(used_++);
+    ChunkInfo& chunk = chunks_[index];
+    chunk.x = g.X & ~std::int64_t{kMask};
+    chunk.y = g.Y & ~std::int64_t{kMask};
+    chunk.sides = {kNone, kNone, kNone, kNone};
+    chunk.linked = false;
+    if ((end_.X & ~std::int64_t{kMask}) == chunk.x && (end_.Y & ~std::int64_t{kMask}) == chunk.y) {
+      endRef_ = refOf(index, slotOf(end_));
+    }
+    Cell* cells = &cells_[std::size_t{index} << kSlotBits];
     bool fits = true;
     weights_->ForChunk(g, [&](std::size_t slot, std::int64_t weight) {
       fits = fits && weight >= std::numeric_limits<std::int16_t>::min() &&
              weight <= std::numeric_limits<std::int16_t>::max();
-      chunk->cells[slot] = Cell{Cell::Marks::Open, static_cast<std::int16_t>(weight), Dir::None};
+      cells[slot] = Cell{Cell::Marks::Open, static_cast<std::int16_t>(weight), Dir::None};
     });
-    return fits ? chunk : nullptr;
+    return fits ? index : kNone;
   }
 
   // Before the generation number runs out: this search's entries become generation `current`
@@ -763,8 +761,8 @@ private:
   }
 
   const WeightReader* weights_ = nullptr;
-  std::vector<std::unique_ptr<Chunk>> pool_;
-  std::vector<Chunk*> chunks_; // the pool's chunks, as a queue entry names them
+  std::vector<Cell> cells_;       // chunk k's cells from k * kChunkCells on
+  std::vector<ChunkInfo> chunks_; // what the pool knows of each chunk
   GridIndex end_;
   Ref endRef_ = kNoRef;
   std::size_t used_ = 0;
@@ -874,13 +872,13 @@ Outcome run(Cells& cells, typename Cells::Queue& queue, const GridIndex& start,
     if (++taken > maxCells) {
       break;
     }
+    const std::int64_t weightC = current.weight;
+    const std::int64_t* turn = kTurn[static_cast<int>(current.dir)];
     Cell* around[4];
     typename Cells::Ref refs[4];
     if (!cells.Around(t, around, refs)) {
       return Outcome::Unfit;
     }
-    const std::int64_t weightC = current.weight;
-    const std::int64_t* turn = kTurn[static_cast<int>(current.dir)];
     // Whether a neighbour improves is hard to foresee, so the neighbours are weighed without a
     // jump: each one that improves is written and listed, and the list is queued in order after.
     typename Cells::Key keys[4];
