@@ -17,6 +17,17 @@ namespace graph {
 
 namespace {
 
+// c ? a : b, worked out without a jump. Written plainly, a choice whose one side is the old
+// value of what it is stored to compiles to a jump over the store, and whether a neighbour
+// improves goes either way about as often; the empty asm keeps the compiler from seeing the mask
+// as the choice it is.
+template <class T> T choose(bool c, T a, T b) {
+  using U = std::make_unsigned_t<T>;
+  U mask = U{0} - static_cast<U>(c);
+  asm("" : "+r"(mask));
+  return static_cast<T>((static_cast<U>(a) & mask) | (static_cast<U>(b) & ~mask));
+}
+
 // The pop as the rules read: the last item is swapped to the top and sinks while the chosen
 // child is strictly smaller. The public queue pops so, since its items may also be set by hand.
 PQItem sinkPop(std::vector<PQItem>& items) {
@@ -272,7 +283,7 @@ public:
     // What place i takes, given its chosen child's entry below it; above holds whether i's own
     // entry is smaller than the moving one (the top's place always gives way).
     auto place = [moving, movingKey](Word own, bool above, Word below) {
-      return below < movingKey ? below : (above ? moving : own);
+      return choose(below < movingKey, below, choose(above, moving, own));
     };
     std::size_t i = 1;
     Word own = top;
@@ -312,7 +323,7 @@ public:
       above = c < movingKey;
       i = child;
     }
-    words[i] = above ? moving : own;
+    words[i] = choose(above, moving, own);
     return itemOf(top);
   }
 
@@ -581,10 +592,10 @@ public:
     const std::uint32_t s = ref & kSlotMask;
     const std::uint32_t x = s & kMask, y = s >> kShift;
     // Across an edge the place wraps to the far side of the chunk beside.
-    refs[0] = x == 0 ? refOf(chunk.sides[0], s + kMask) : ref - 1;
-    refs[1] = x == kMask ? refOf(chunk.sides[1], s - kMask) : ref + 1;
-    refs[2] = y == 0 ? refOf(chunk.sides[2], s + kSide * kMask) : ref - kSide;
-    refs[3] = y == kMask ? refOf(chunk.sides[3], s - kSide * kMask) : ref + kSide;
+    refs[0] = choose(x == 0, refOf(chunk.sides[0], s + kMask), ref - 1);
+    refs[1] = choose(x == kMask, refOf(chunk.sides[1], s - kMask), ref + 1);
+    refs[2] = choose(y == 0, refOf(chunk.sides[2], s + kSide * kMask), ref - kSide);
+    refs[3] = choose(y == kMask, refOf(chunk.sides[3], s - kSide * kMask), ref + kSide);
     Cell* cells = cells_.data();
     for (int i = 0; i < 4; ++i) {
       out[i] = &cells[refs[i]];
@@ -891,8 +902,9 @@ Outcome run(Cells& cells, typename Cells::Queue& queue, const GridIndex& start,
       const bool better = cost < next.bound;
       // A cost the table cannot hold ends this search, wherever it arises.
       unfit |= !Marks::Fits(cost);
-      next.bound = better ? Marks::Of(cost) : next.bound;
-      next.dir = better ? kDirs[i] : next.dir;
+      next.bound = choose(better, Marks::Of(cost), next.bound);
+      next.dir = static_cast<Dir>(
+          choose(better, static_cast<std::uint8_t>(kDirs[i]), static_cast<std::uint8_t>(next.dir)));
       keys[count] = cells.KeyOf(cost);
       improved[count] = refs[i];
       count += better;
