@@ -438,7 +438,7 @@ struct WideCell {
   using Marks = Bound<std::int64_t>;
   std::int64_t bound = Marks::Open;
   std::int64_t weight = 0;
-  Dir dir = Dir::None;
+  std::uint16_t dir = 0; // a Dir; see PooledCells::Cell
   bool weighed = false;
 };
 
@@ -509,7 +509,9 @@ public:
     using Marks = Bound<std::int32_t>;
     std::int32_t bound = Marks::Open;
     std::int16_t weight = 0;
-    Dir dir = Dir::None;
+    // A Dir, in 16 bits: the compiler takes a store of a byte to touch any memory at all, and
+    // would then keep the search's counters in memory rather than in registers.
+    std::uint16_t dir = 0;
   };
   // The cell's place in the pool: its chunk's number, then its place in the chunk.
   using Ref = std::uint32_t;
@@ -597,6 +599,7 @@ public:
     refs[2] = choose(y == 0, refOf(chunk.sides[2], s + kSide * kMask), ref - kSide);
     refs[3] = choose(y == kMask, refOf(chunk.sides[3], s - kSide * kMask), ref + kSide);
     Cell* cells = cells_.data();
+#pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) {
       out[i] = &cells[refs[i]];
     }
@@ -604,10 +607,14 @@ public:
   }
 
   // A cell the search has reached, for walking the path back.
-  Cell& At(const GridIndex& g) { return cells_[refOf(chunkOf(g), slotOf(g))]; }
+  Cell& At(const GridIndex& g) {
+    return cells_[refOf(chunkOf(g), slotOf(g))];
+  }
 
   // Starts bringing in the cell of a queue entry taken soon.
-  void Expect(Ref ref) const { __builtin_prefetch(&cells_[ref]); }
+  void Expect(Ref ref) const {
+    __builtin_prefetch(&cells_[ref]);
+  }
 
 private:
   static constexpr int kShift = WeightReader::Shift;
@@ -669,7 +676,9 @@ private:
   static std::uint32_t slotOf(const GridIndex& g) {
     return static_cast<std::uint32_t>(WeightReader::Grid::SlotOf(g));
   }
-  static Ref refOf(std::uint32_t chunk, std::uint32_t slot) { return chunk << kSlotBits | slot; }
+  static Ref refOf(std::uint32_t chunk, std::uint32_t slot) {
+    return chunk << kSlotBits | slot;
+  }
 
   std::uint32_t chunkOf(const GridIndex& g) {
     Entry& entry =
@@ -706,7 +715,7 @@ private:
     weights_->ForChunk(g, [&](std::size_t slot, std::int64_t weight) {
       fits = fits && weight >= std::numeric_limits<std::int16_t>::min() &&
              weight <= std::numeric_limits<std::int16_t>::max();
-      cells[slot] = Cell{Cell::Marks::Open, static_cast<std::int16_t>(weight), Dir::None};
+      cells[slot] = Cell{Cell::Marks::Open, static_cast<std::int16_t>(weight), 0};
     });
     return fits ? index : kNone;
   }
@@ -858,7 +867,8 @@ Outcome run(Cells& cells, typename Cells::Queue& queue, const GridIndex& start,
     return Outcome::Unfit;
   }
   queue.Push(0, first);
-  taken = 0;
+  // Counted here rather than through taken, which the compiler must otherwise keep in memory.
+  std::size_t counted = 0;
   bool reached = false;
   // The extra cost of a step after one in the direction dir: a turn costs 10, the first step
   // nothing.
@@ -880,7 +890,7 @@ Outcome run(Cells& cells, typename Cells::Queue& queue, const GridIndex& start,
       reached = true;
       break;
     }
-    if (++taken > maxCells) {
+    if (++counted > maxCells) {
       break;
     }
     const std::int64_t weightC = current.weight;
@@ -896,6 +906,7 @@ Outcome run(Cells& cells, typename Cells::Queue& queue, const GridIndex& start,
     typename Cells::Ref improved[4];
     unsigned count = 0;
     bool unfit = false;
+#pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) {
       Cell& next = *around[i];
       const std::int64_t cost = weightC + next.weight + distC + turn[i];
@@ -903,8 +914,7 @@ Outcome run(Cells& cells, typename Cells::Queue& queue, const GridIndex& start,
       // A cost the table cannot hold ends this search, wherever it arises.
       unfit |= !Marks::Fits(cost);
       next.bound = choose(better, Marks::Of(cost), next.bound);
-      next.dir = static_cast<Dir>(
-          choose(better, static_cast<std::uint8_t>(kDirs[i]), static_cast<std::uint8_t>(next.dir)));
+      next.dir = choose(better, static_cast<std::uint16_t>(kDirs[i]), next.dir);
       keys[count] = cells.KeyOf(cost);
       improved[count] = refs[i];
       count += better;
@@ -916,6 +926,7 @@ Outcome run(Cells& cells, typename Cells::Queue& queue, const GridIndex& start,
       queue.Push(keys[k], improved[k]);
     }
   }
+  taken = counted;
   if (!reached) {
     return Outcome::NotReached;
   }
@@ -928,7 +939,7 @@ Outcome run(Cells& cells, typename Cells::Queue& queue, const GridIndex& start,
       return Outcome::NotReached;
     }
     path.push_back(at);
-    at = stepBack(at, cells.At(at).dir);
+    at = stepBack(at, static_cast<Dir>(cells.At(at).dir));
   }
   path.push_back(start);
   return Outcome::Reached;
