@@ -18,10 +18,18 @@ namespace graph {
 namespace {
 
 // c ? a : b, worked out without a jump. Written plainly, a choice whose one side is the old
-// value of what it is stored to compiles to a jump over the store, and whether a neighbour
-// improves goes either way about as often; the empty asm keeps the compiler from seeing the mask
-// as the choice it is.
+// value of what it is stored to compiles to a jump over the store, and these choices (whether a
+// neighbour improves, where a pop's moving entry stops) go either way about as often. On x86-64
+// a conditional move makes it; elsewhere a mask, which the empty asm hides from the compiler so
+// that it does not see the choice in it again.
 template <class T> T choose(bool c, T a, T b) {
+#if defined(__x86_64__)
+  if constexpr (sizeof(T) >= 4) {
+    T out = b;
+    asm("test %[c], %[c]\n\tcmovne %[a], %[out]" : [out] "+r"(out) : [c] "r"(c), [a] "r"(a) : "cc");
+    return out;
+  }
+#endif
   using U = std::make_unsigned_t<T>;
   U mask = U{0} - static_cast<U>(c);
   asm("" : "+r"(mask));
