@@ -360,7 +360,7 @@ private:
   }
   static Item itemOf(Word w) { return static_cast<Item>(w); }
 
-  [[gnu::noinline]] void grow() {
+  void grow() {
     const std::size_t capacity = std::max<std::size_t>(1024, capacity_ * 2);
     auto* words = static_cast<Word*>(::operator new(sizeof(Word) * (capacity + 1), kLine));
     if (words_) {
