@@ -62,7 +62,7 @@ PQItem sinkPop(std::vector<PQItem>& items) {
   return last;
 }
 
-// The search's own queue: the same heap, counted from 1, with the keys apart from the items in
+// The sparse table's queue: the same heap, counted from 1, with the keys apart from the items in
 // memory that starts on a cache line. The way down a pop compares keys only, so a level's
 // compare touches a few bytes of one line, and the keys of a heap of some thousands of items stay
 // in the core's nearest cache; an item's two children, and its four grandchildren, never
@@ -233,10 +233,10 @@ private:
   std::size_t capacity_ = 0;
 };
 
-// The same heap again, for 32-bit keys and items: each entry is one 64-bit word, the key
-// (shifted to count from zero, so that words order as keys do) above the item. A level of the
-// way down then costs one load, and moving an entry one store. Keys compare with the other
-// word's item bits cleared, so entries of equal keys never order by their items.
+// The pooled table's queue, the same heap again for 32-bit keys and items: each entry is one
+// 64-bit word, the key (shifted to count from zero, so that words order as keys do) above the
+// item. A level of the way down then costs one load, and moving an entry one store. Keys compare
+// with the other word's item bits cleared, so entries of equal keys never order by their items.
 class PackedQueue {
 public:
   using Key = std::int32_t;
@@ -385,8 +385,8 @@ private:
 
 } // namespace
 
-// The public queue follows the rules as they read; the search's own queue (SearchQueue) follows
-// the same rules, so equal distances leave both in the same order.
+// The public queue follows the rules as they read; the search's own queues (SearchQueue and
+// PackedQueue) follow the same rules, so equal distances leave them all in the same order.
 void PriorityQueue::Push(PQItem item) {
   Items.push_back(item);
   std::size_t j = Items.size() - 1;
@@ -901,6 +901,7 @@ Outcome run(Cells& cells, typename Cells::Queue& queue, const GridIndex& start,
     if (++counted > maxCells) {
       break;
     }
+    // Read before Around, which may move the table's cells.
     const std::int64_t weightC = current.weight;
     const std::int64_t* turn = kTurn[static_cast<int>(current.dir)];
     Cell* around[4];
