@@ -556,7 +556,7 @@ public:
     if (chunks_.size() > KeptChunks) {
       chunks_.resize(KeptChunks);
       chunks_.shrink_to_fit();
-      cells_.resize(KeptChunks << kSlotBits);
+      cells_.resize(KeptChunks * kChunkCells);
       cells_.shrink_to_fit();
     }
     if (w_ * h_ > KeptEntries) {
@@ -707,7 +707,7 @@ private:
       // not double what a thread holds.
       const std::size_t count = std::min(kMaxChunks, std::max<std::size_t>(64, used_ + used_ / 2));
       chunks_.resize(count);
-      cells_.resize(count << kSlotBits);
+      cells_.resize(count * kChunkCells);
     }
     const auto index = static_cast<std::uint32_t>(used_++);
     ChunkInfo& chunk = chunks_[index];
@@ -718,7 +718,7 @@ private:
     if ((end_.X & ~std::int64_t{kMask}) == chunk.x && (end_.Y & ~std::int64_t{kMask}) == chunk.y) {
       endRef_ = refOf(index, slotOf(end_));
     }
-    Cell* cells = &cells_[std::size_t{index} << kSlotBits];
+    Cell* cells = &cells_[index * kChunkCells];
     bool fits = true;
     weights_->ForChunk(g, [&](std::size_t slot, std::int64_t weight) {
       fits = fits && weight >= std::numeric_limits<std::int16_t>::min() &&
