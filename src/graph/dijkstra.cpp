@@ -634,8 +634,9 @@ private:
   static constexpr Ref kNoRef = std::numeric_limits<Ref>::max();
   // No chunk: the weights of a chunk do not fit, or a side not yet linked.
   static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-  // The most chunks a search may make, so that a reference fits 32 bits.
-  static constexpr std::size_t kMaxChunks = std::size_t{1} << (32 - kSlotBits);
+  // The most chunks a search may make, so that a reference fits 32 bits and never reads as
+  // kNoRef.
+  static constexpr std::size_t kMaxChunks = (std::size_t{1} << (32 - kSlotBits)) - 1;
 
   struct ChunkInfo {
     // The first cell's place on the grid.
