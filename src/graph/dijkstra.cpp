@@ -272,9 +272,11 @@ public:
   // path of chosen children only grow downwards, so the moving entry (the last one) belongs
   // right above the first of them that is not strictly smaller than it. Each place on the way
   // therefore takes its chosen child's entry while that child is smaller, the moving entry at the
-  // first that is not, and keeps its own below that; all three are chosen without a jump, since
-  // where the moving entry stops varies from pop to pop. The way down takes three levels a step
-  // where it can, from loads made together.
+  // first that is not, and keeps its own below that. Where the moving entry stops varies from
+  // pop to pop, so below the top levels these are chosen without a jump; it seldom climbs into
+  // the top three, and there a jump that is foreseen lets the next pop read the new entries
+  // without waiting for the comparisons. The way down takes three levels a step where it can,
+  // from loads made together.
   Item Pop() {
     Word* words = words_;
     const Word top = words[1];
@@ -296,6 +298,26 @@ public:
     std::size_t i = 1;
     Word own = top;
     bool above = true;
+    auto foreseen = [moving, movingKey](Word own, bool above, Word below) {
+      return below < movingKey ? below : (above ? moving : own);
+    };
+    // The top three levels, when the heap has them all.
+    if (15 <= n) {
+      const std::size_t right = less(2);
+      const unsigned grands = less(4) | less(6) << 1;
+      const unsigned greats = less(8) | less(10) << 1 | less(12) << 2 | less(14) << 3;
+      const std::size_t child = 2 + right;
+      const std::size_t g = 2 * right + ((grands >> right) & 1u);
+      const std::size_t next = 4 + g;
+      const std::size_t last = 8 + 2 * g + ((greats >> g) & 1u);
+      const Word c = words[child], x = words[next], l = words[last];
+      words[1] = foreseen(own, true, c);
+      words[child] = foreseen(c, c < movingKey, x);
+      words[next] = foreseen(x, x < movingKey, l);
+      own = l;
+      above = l < movingKey;
+      i = last;
+    }
     while (8 * i + 7 <= n) {
       const std::size_t left = 2 * i;
       const std::size_t grand = 4 * i;
