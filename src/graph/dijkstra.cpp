@@ -17,6 +17,25 @@ namespace graph {
 
 namespace {
 
+// c ? a : b, worked out without a jump. Written plainly, a choice whose one side is the old
+// value of what it is stored to compiles to a jump over the store, and these choices (whether a
+// neighbour improves, where a pop's moving entry stops) go either way about as often. On x86-64
+// a conditional move makes it; elsewhere a mask, which the empty asm hides from the compiler so
+// that it does not see the choice in it again.
+template <class T> T choose(bool c, T a, T b) {
+#if defined(__x86_64__)
+  if constexpr (sizeof(T) >= 4) {
+    T out = b;
+    asm("test %[c], %[c]\n\tcmovne %[a], %[out]" : [out] "+r"(out) : [c] "r"(c), [a] "r"(a) : "cc");
+    return out;
+  }
+#endif
+  using U = std::make_unsigned_t<T>;
+  U mask = U{0} - static_cast<U>(c);
+  asm("" : "+r"(mask));
+  return static_cast<T>((static_cast<U>(a) & mask) | (static_cast<U>(b) & ~mask));
+}
+
 // The pop as the rules read: the last item is swapped to the top and sinks while the chosen
 // child is strictly smaller. The public queue pops so, since its items may also be set by hand.
 PQItem sinkPop(std::vector<PQItem>& items) {
@@ -43,7 +62,7 @@ PQItem sinkPop(std::vector<PQItem>& items) {
   return last;
 }
 
-// The search's own queue: the same heap, counted from 1, with the keys apart from the items in
+// The sparse table's queue: the same heap, counted from 1, with the keys apart from the items in
 // memory that starts on a cache line. The way down a pop compares keys only, so a level's
 // compare touches a few bytes of one line, and the keys of a heap of some thousands of items stay
 // in the core's nearest cache; an item's two children, and its four grandchildren, never
@@ -214,10 +233,182 @@ private:
   std::size_t capacity_ = 0;
 };
 
+// The pooled table's queue, the same heap again for 32-bit keys and items: each entry is one
+// 64-bit word, the key (shifted to count from zero, so that words order as keys do) above the
+// item. A level of the way down then costs one load, and moving an entry one store. Keys compare
+// with the other word's item bits cleared, so entries of equal keys never order by their items.
+class PackedQueue {
+public:
+  using Key = std::int32_t;
+  using Item = std::uint32_t;
+
+  PackedQueue() = default;
+  PackedQueue(const PackedQueue&) = delete;
+  PackedQueue& operator=(const PackedQueue&) = delete;
+  ~PackedQueue() { release(); }
+
+  bool Empty() const { return size_ == 0; }
+  void Clear() { size_ = 0; }
+  void Swap(PackedQueue& other) noexcept {
+    std::swap(words_, other.words_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+  }
+  Item Front() const { return itemOf(words_[1]); }
+  void Trim(std::size_t keep) {
+    if (capacity_ > keep) {
+      release();
+    }
+  }
+
+  void Push(Key key, Item item) {
+    if (size_ == capacity_) [[unlikely]] {
+      grow();
+    }
+    rise(words_, ++size_, wordOf(key, item));
+  }
+
+  // The pop of SearchQueue in one pass down, with no way back up: on a heap the keys on the
+  // path of chosen children only grow downwards, so the moving entry (the last one) belongs
+  // right above the first of them that is not strictly smaller than it. Each place on the way
+  // therefore takes its chosen child's entry while that child is smaller, the moving entry at the
+  // first that is not, and keeps its own below that. Where the moving entry stops varies from
+  // pop to pop, so below the top levels these are chosen without a jump; it seldom climbs into
+  // the top three, and there a jump that is foreseen lets the next pop read the new entries
+  // without waiting for the comparisons. The way down takes three levels a step where it can,
+  // from loads made together.
+  Item Pop() {
+    Word* words = words_;
+    const Word top = words[1];
+    const Word moving = words[size_];
+    const std::size_t n = --size_;
+    if (n == 0) {
+      return itemOf(top);
+    }
+    const Word movingKey = keyBits(moving);
+    // 1 where the right one of the pair from a is strictly smaller.
+    auto less = [words](std::size_t a) {
+      return static_cast<unsigned>(words[a + 1] < keyBits(words[a]));
+    };
+    // What place i takes, given its chosen child's entry below it; above holds whether i's own
+    // entry is smaller than the moving one (the top's place always gives way).
+    auto place = [moving, movingKey](Word own, bool above, Word below) {
+      return choose(below < movingKey, below, choose(above, moving, own));
+    };
+    std::size_t i = 1;
+    Word own = top;
+    bool above = true;
+    auto foreseen = [moving, movingKey](Word own, bool above, Word below) {
+      return below < movingKey ? below : (above ? moving : own);
+    };
+    // The top three levels, when the heap has them all.
+    if (15 <= n) {
+      const std::size_t right = less(2);
+      const unsigned grands = less(4) | less(6) << 1;
+      const unsigned greats = less(8) | less(10) << 1 | less(12) << 2 | less(14) << 3;
+      const std::size_t child = 2 + right;
+      const std::size_t g = 2 * right + ((grands >> right) & 1u);
+      const std::size_t next = 4 + g;
+      const std::size_t last = 8 + 2 * g + ((greats >> g) & 1u);
+      const Word c = words[child], x = words[next], l = words[last];
+      words[1] = foreseen(own, true, c);
+      words[child] = foreseen(c, c < movingKey, x);
+      words[next] = foreseen(x, x < movingKey, l);
+      own = l;
+      above = l < movingKey;
+      i = last;
+    }
+    while (8 * i + 7 <= n) {
+      const std::size_t left = 2 * i;
+      const std::size_t grand = 4 * i;
+      const std::size_t great = 8 * i;
+      const std::size_t right = less(left);
+      const unsigned grands = less(grand) | less(grand + 2) << 1;
+      const unsigned greats =
+          less(great) | less(great + 2) << 1 | less(great + 4) << 2 | less(great + 6) << 3;
+      const std::size_t child = left + right;
+      const std::size_t g = 2 * right + ((grands >> right) & 1u);
+      const std::size_t next = grand + g;
+      const std::size_t last = great + 2 * g + ((greats >> g) & 1u);
+      const Word c = words[child], x = words[next], l = words[last];
+      words[i] = place(own, above, c);
+      words[child] = place(c, c < movingKey, x);
+      words[next] = place(x, x < movingKey, l);
+      own = l;
+      above = l < movingKey;
+      i = last;
+    }
+    for (;;) {
+      const std::size_t left = 2 * i;
+      if (left > n) {
+        break;
+      }
+      std::size_t child = left;
+      if (left + 1 <= n) {
+        child += less(left);
+      }
+      const Word c = words[child];
+      words[i] = place(own, above, c);
+      own = c;
+      above = c < movingKey;
+      i = child;
+    }
+    words[i] = choose(above, moving, own);
+    return itemOf(top);
+  }
+
+private:
+  using Word = std::uint64_t;
+  static constexpr Word kKeyBits = ~Word{0} << 32;
+  static constexpr std::align_val_t kLine{64};
+
+  static Word wordOf(Key key, Item item) {
+    const auto biased = static_cast<std::uint32_t>(key) ^ 0x8000'0000u;
+    return Word{biased} << 32 | item;
+  }
+  static Word keyBits(Word w) { return w & kKeyBits; }
+
+  // Moves word up from place j while its key is strictly smaller than its parent's.
+  static void rise(Word* words, std::size_t j, Word word) {
+    while (j > 1) {
+      const Word parent = words[j / 2];
+      if (!(word < keyBits(parent))) {
+        break;
+      }
+      words[j] = parent;
+      j /= 2;
+    }
+    words[j] = word;
+  }
+  static Item itemOf(Word w) { return static_cast<Item>(w); }
+
+  void grow() {
+    const std::size_t capacity = std::max<std::size_t>(1024, capacity_ * 2);
+    auto* words = static_cast<Word*>(::operator new(sizeof(Word) * (capacity + 1), kLine));
+    if (words_) {
+      std::memcpy(words + 1, words_ + 1, sizeof(Word) * size_);
+    }
+    release();
+    words_ = words;
+    capacity_ = capacity;
+  }
+  void release() {
+    if (words_) {
+      ::operator delete(words_, kLine);
+    }
+    words_ = nullptr;
+    capacity_ = 0;
+  }
+
+  Word* words_ = nullptr; // words_[1] to words_[size_]
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
 } // namespace
 
-// The public queue follows the rules as they read; the search's own queue (SearchQueue) follows
-// the same rules, so equal distances leave both in the same order.
+// The public queue follows the rules as they read; the search's own queues (SearchQueue and
+// PackedQueue) follow the same rules, so equal distances leave them all in the same order.
 void PriorityQueue::Push(PQItem item) {
   Items.push_back(item);
   std::size_t j = Items.size() - 1;
@@ -277,7 +468,7 @@ struct WideCell {
   using Marks = Bound<std::int64_t>;
   std::int64_t bound = Marks::Open;
   std::int64_t weight = 0;
-  Dir dir = Dir::None;
+  std::uint16_t dir = 0; // a Dir; see PooledCells::Cell
   bool weighed = false;
 };
 
@@ -332,25 +523,30 @@ private:
 };
 
 // The cells of a search, kept from search to search: chunks of 16 x 16 cells (the weight map's
-// chunks) from a pool, found through a small directory over the chunks the search has reached,
-// which follows the search (centred on its start, grown when a cell next to its edge is taken).
-// A chunk is filled with its cells' weights when the search first reaches it; directory entries
-// carry a generation of their search instead of being cleared. Cells never move while a search
-// runs, and a queue entry names its cell by chunk and place, so taking it needs no directory.
-// Distances are held in 32 bits and weights in 16, which keeps cells and queue small enough for
-// the caches; a search that does not fit (over weights no canvas has, or far beyond any drawing)
-// goes on in the sparse table.
+// chunks) side by side in one pool, found through a small directory over the chunks the search
+// has reached, which follows the search (centred on its start, grown when a chunk next to its
+// edge is needed). A chunk is filled with its cells' weights when the search first reaches it;
+// directory entries carry a generation of their search instead of being cleared. A queue entry
+// names its cell by its place in the pool, so taking it is one load. The first time a cell of a
+// chunk is taken, the four chunks beside it are made and linked to it; from then on every
+// neighbour of its cells is found by arithmetic alone, at the chunk's edge as inside it, with no
+// jump on where in its chunk a cell lies. Distances are held in 32 bits and weights in 16,
+// which keeps cells and queue small enough for the caches; a search that does not fit (over
+// weights no canvas has, or far beyond any drawing) goes on in the sparse table.
 class PooledCells {
 public:
   struct Cell {
     using Marks = Bound<std::int32_t>;
     std::int32_t bound = Marks::Open;
     std::int16_t weight = 0;
-    Dir dir = Dir::None;
+    // A Dir, in 16 bits: the compiler takes a store of a byte to touch any memory at all, and
+    // would then keep the search's counters in memory rather than in registers.
+    std::uint16_t dir = 0;
   };
-  // The chunk's place in the pool and the cell's in the chunk.
+  // The cell's place in the pool: its chunk's number, then its place in the chunk.
   using Ref = std::uint32_t;
   using Key = std::int32_t;
+  using Queue = PackedQueue;
 
   // How many directory entries a search may use.
   static constexpr std::int64_t MaxEntries = std::int64_t{1} << 20;
@@ -379,9 +575,11 @@ public:
   // Lets go of what a large search made once it is over.
   void End() {
     weights_ = nullptr;
-    if (pool_.size() > KeptChunks) {
-      pool_.resize(KeptChunks);
+    if (chunks_.size() > KeptChunks) {
       chunks_.resize(KeptChunks);
+      chunks_.shrink_to_fit();
+      cells_.resize(KeptChunks * kChunkCells);
+      cells_.shrink_to_fit();
     }
     if (w_ * h_ > KeptEntries) {
       w_ = h_ = 0;
@@ -393,81 +591,83 @@ public:
   static Key KeyOf(std::int64_t distance) { return static_cast<Key>(distance); }
   // The start of a search as a queue entry; false when its weights do not fit.
   bool First(const GridIndex& start, Ref& ref) {
-    Chunk* chunk = chunkOf(start);
-    if (!chunk) {
+    const std::uint32_t chunk = chunkOf(start);
+    if (chunk == kNone) {
       return false;
     }
-    ref = refOf(*chunk, slotOf(start));
+    ref = refOf(chunk, slotOf(start));
     return true;
   }
 
-private:
-  struct Chunk;
-
-public:
-  // A cell taken from the queue, with its chunk for IsEnd and Around. The search holds it in
-  // its own variables, so that nothing of a step goes through the table's memory.
+  // A cell taken from the queue. The search holds it in its own variables, so that nothing of a
+  // step goes through the table's memory.
   struct Taken {
     Cell* cell;
-    Chunk* chunk;
     Ref ref;
   };
-  Taken Take(Ref ref) const {
-    Chunk* chunk = chunks_[ref >> kSlotBits];
-    return Taken{&chunk->cells[ref & kSlotMask], chunk, ref};
-  }
+  Taken Take(Ref ref) { return Taken{&cells_[ref], ref}; }
   // Whether the taken cell is the end cell.
   bool IsEnd(const Taken& t) const { return t.ref == endRef_; }
 
   // The cells left of, right of, above and below the taken cell, and their references; false
-  // when the search does not fit this table. A cell inside its chunk has them all there; at a
-  // chunk's edge the directory is asked, and grown to cover them first.
+  // when the search does not fit this table. The first call for a chunk makes the chunks beside
+  // it, which may move the pool: the taken cell is not to be read through t after this call.
   bool Around(const Taken& t, Cell* (&out)[4], Ref (&refs)[4]) {
-    const std::uint32_t s = t.ref & kSlotMask;
-    const std::uint32_t x = s & kMask, y = s >> kShift;
-    const std::uint32_t near[4] = {s - 1, s + 1, s - kSide, s + kSide};
-    const Ref base = t.ref & ~kSlotMask;
-    if (x > 0 && x < kMask && y > 0 && y < kMask) [[likely]] {
-      for (int i = 0; i < 4; ++i) {
-        out[i] = &t.chunk->cells[near[i]];
-        refs[i] = base | near[i];
+    const std::uint32_t index = t.ref >> kSlotBits;
+    if (!chunks_[index].linked) [[unlikely]] {
+      if (!link(index)) {
+        return false;
       }
-      return true;
     }
-    const bool inside[4] = {x > 0, x<kMask, y> 0, y < kMask};
-    // Across the edge the slot wraps to the far side of the neighbouring chunk.
-    static constexpr std::uint32_t kWrap[4] = {kMask, kMask, kSide * kMask, kSide * kMask};
+    const ChunkInfo& chunk = chunks_[index];
+    const Ref ref = t.ref;
+    const std::uint32_t s = ref & kSlotMask;
+    const std::uint32_t x = s & kMask, y = s >> kShift;
+    // Across an edge the place wraps to the far side of the chunk beside.
+    refs[0] = choose(x == 0, refOf(chunk.sides[0], s + kMask), ref - 1);
+    refs[1] = choose(x == kMask, refOf(chunk.sides[1], s - kMask), ref + 1);
+    refs[2] = choose(y == 0, refOf(chunk.sides[2], s + kSide * kMask), ref - kSide);
+    refs[3] = choose(y == kMask, refOf(chunk.sides[3], s - kSide * kMask), ref + kSide);
+    Cell* cells = cells_.data();
+#pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) {
-      Chunk* chunk = t.chunk;
-      std::uint32_t slot = near[i];
-      if (!inside[i]) {
-        chunk = beside(*t.chunk, i);
-        if (!chunk) {
-          return false;
-        }
-        slot = i % 2 == 0 ? s + kWrap[i] : s - kWrap[i];
-      }
-      out[i] = &chunk->cells[slot];
-      refs[i] = refOf(*chunk, slot);
+      out[i] = &cells[refs[i]];
     }
     return true;
   }
 
   // A cell the search has reached, for walking the path back.
-  Cell& At(const GridIndex& g) { return chunkOf(g)->cells[slotOf(g)]; }
+  Cell& At(const GridIndex& g) {
+    return cells_[refOf(chunkOf(g), slotOf(g))];
+  }
 
   // Starts bringing in the cell of a queue entry taken soon.
   void Expect(Ref ref) const {
-    __builtin_prefetch(&chunks_[ref >> kSlotBits]->cells[ref & kSlotMask]);
+    __builtin_prefetch(&cells_[ref]);
   }
 
 private:
   static constexpr int kShift = WeightReader::Shift;
   static constexpr std::uint32_t kSide = 1u << kShift;
-  static constexpr std::int64_t kMask = kSide - 1;
+  static constexpr std::uint32_t kMask = kSide - 1;
   static constexpr int kSlotBits = 2 * kShift;
   static constexpr std::uint32_t kSlotMask = (1u << kSlotBits) - 1;
+  static constexpr std::size_t kChunkCells = std::size_t{1} << kSlotBits;
   static constexpr Ref kNoRef = std::numeric_limits<Ref>::max();
+  // No chunk: the weights of a chunk do not fit, or a side not yet linked.
+  static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+  // The most chunks a search may make, so that a reference fits 32 bits and never reads as
+  // kNoRef.
+  static constexpr std::size_t kMaxChunks = (std::size_t{1} << (32 - kSlotBits)) - 1;
+
+  struct ChunkInfo {
+    // The first cell's place on the grid.
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    // The chunks left of, right of, above and below this one, once linked.
+    std::array<std::uint32_t, 4> sides{};
+    bool linked = false;
+  };
 
   // Makes the neighbours of c addressable; false when the directory would pass MaxEntries.
   bool cover(const GridIndex& c) {
@@ -479,44 +679,39 @@ private:
     return grow(x0, x1, y0, y1);
   }
 
-  struct Chunk {
-    std::array<Cell, std::size_t{1} << kSlotBits> cells{};
-    // The first cell's place on the grid, and the chunk's place in the pool.
-    std::int64_t x = 0;
-    std::int64_t y = 0;
-    std::uint32_t index = 0;
-    // The chunks left of, right of, above and below this one in this search, once asked for.
-    std::array<Chunk*, 4> sides{};
-  };
-
-  // The chunk next to chunk on side i (left, right, up, down); null when the search does not
-  // fit this table. Looked up in the directory (grown to cover it first) once per search.
-  Chunk* beside(Chunk& chunk, int i) {
-    if (Chunk* known = chunk.sides[static_cast<std::size_t>(i)]) {
-      return known;
-    }
+  // Makes the four chunks beside chunk index and links them to it; false when the search does
+  // not fit this table.
+  [[gnu::noinline]] bool link(std::uint32_t index) {
     static constexpr std::int64_t kStep[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-    const GridIndex g{chunk.x + kStep[i][0] * kSide, chunk.y + kStep[i][1] * kSide};
-    if (!cover(g)) {
-      return nullptr;
+    for (std::size_t i = 0; i < 4; ++i) {
+      const GridIndex g{chunks_[index].x + kStep[i][0] * kSide,
+                        chunks_[index].y + kStep[i][1] * kSide};
+      if (!cover(g)) {
+        return false;
+      }
+      const std::uint32_t found = chunkOf(g);
+      if (found == kNone) {
+        return false;
+      }
+      chunks_[index].sides[i] = found;
     }
-    Chunk* found = chunkOf(g);
-    chunk.sides[static_cast<std::size_t>(i)] = found;
-    return found;
+    chunks_[index].linked = true;
+    return true;
   }
+
   struct Entry {
     std::uint32_t gen = 0;
-    Chunk* chunk = nullptr; // null: the weights do not fit
+    std::uint32_t chunk = kNone;
   };
 
   static std::uint32_t slotOf(const GridIndex& g) {
     return static_cast<std::uint32_t>(WeightReader::Grid::SlotOf(g));
   }
-  static Ref refOf(const Chunk& chunk, std::uint32_t slot) {
-    return chunk.index << kSlotBits | slot;
+  static Ref refOf(std::uint32_t chunk, std::uint32_t slot) {
+    return chunk << kSlotBits | slot;
   }
 
-  Chunk* chunkOf(const GridIndex& g) {
+  std::uint32_t chunkOf(const GridIndex& g) {
     Entry& entry =
         dir_[static_cast<std::size_t>(((g.Y >> kShift) - oy_) * w_ + ((g.X >> kShift) - ox_))];
     if (entry.gen != gen_) [[unlikely]] {
@@ -525,30 +720,35 @@ private:
     return entry.chunk;
   }
 
-  // A chunk from the pool, filled for g's chunk of the grid.
-  [[gnu::noinline]] Chunk* acquire(const GridIndex& g) {
-    if (used_ == pool_.size()) {
-      if (used_ > (std::size_t{1} << (32 - kSlotBits)) - 1) {
-        return nullptr;
-      }
-      pool_.push_back(std::make_unique<Chunk>());
-      pool_.back()->index = static_cast<std::uint32_t>(used_);
-      chunks_.push_back(pool_.back().get());
+  // The next chunk of the pool, filled for g's chunk of the grid.
+  [[gnu::noinline]] std::uint32_t acquire(const GridIndex& g) {
+    if (used_ == kMaxChunks) {
+      return kNone;
     }
-    Chunk* chunk = pool_[used_++].get();
-    chunk->x = g.X & ~kMask;
-    chunk->y = g.Y & ~kMask;
-    chunk->sides = {};
-    if ((end_.X & ~kMask) == chunk->x && (end_.Y & ~kMask) == chunk->y) {
-      endRef_ = refOf(*chunk, slotOf(end_));
+    if (used_ == chunks_.size()) {
+      // Grown by half, as the pool is kept: a search a little larger than the last ones does
+      // not double what a thread holds.
+      const std::size_t count = std::min(kMaxChunks, std::max<std::size_t>(64, used_ + used_ / 2));
+      chunks_.resize(count);
+      cells_.resize(count * kChunkCells);
     }
+    const auto index = static_cast<std::uint32_t>(used_++);
+    ChunkInfo& chunk = chunks_[index];
+    chunk.x = g.X & ~std::int64_t{kMask};
+    chunk.y = g.Y & ~std::int64_t{kMask};
+    chunk.sides = {kNone, kNone, kNone, kNone};
+    chunk.linked = false;
+    if ((end_.X & ~std::int64_t{kMask}) == chunk.x && (end_.Y & ~std::int64_t{kMask}) == chunk.y) {
+      endRef_ = refOf(index, slotOf(end_));
+    }
+    Cell* cells = &cells_[index * kChunkCells];
     bool fits = true;
     weights_->ForChunk(g, [&](std::size_t slot, std::int64_t weight) {
       fits = fits && weight >= std::numeric_limits<std::int16_t>::min() &&
              weight <= std::numeric_limits<std::int16_t>::max();
-      chunk->cells[slot] = Cell{Cell::Marks::Open, static_cast<std::int16_t>(weight), Dir::None};
+      cells[slot] = Cell{Cell::Marks::Open, static_cast<std::int16_t>(weight), 0};
     });
-    return fits ? chunk : nullptr;
+    return fits ? index : kNone;
   }
 
   // Before the generation number runs out: this search's entries become generation `current`
@@ -612,8 +812,8 @@ private:
   }
 
   const WeightReader* weights_ = nullptr;
-  std::vector<std::unique_ptr<Chunk>> pool_;
-  std::vector<Chunk*> chunks_; // the pool's chunks, as a queue entry names them
+  std::vector<Cell> cells_;       // chunk k's cells from k * kChunkCells on
+  std::vector<ChunkInfo> chunks_; // what the pool knows of each chunk
   GridIndex end_;
   Ref endRef_ = kNoRef;
   std::size_t used_ = 0;
@@ -631,6 +831,7 @@ public:
   using Cell = WideCell;
   using Ref = GridIndex;
   using Key = std::int64_t;
+  using Queue = SearchQueue<Key, Ref>;
 
   SparseCells(const GridIndex& end, const WeightReader& weights) : end_(end), weights_(weights) {}
 
@@ -673,7 +874,7 @@ private:
 // What a thread keeps from one search to the next.
 struct SearchScratch {
   PooledCells cells;
-  SearchQueue<PooledCells::Key, PooledCells::Ref> queue;
+  PooledCells::Queue queue;
 };
 
 bool withinLimit(const GridIndex& g) {
@@ -685,8 +886,8 @@ enum class Outcome { Reached, NotReached, Unfit };
 // The search over one table. Answers Unfit, having changed nothing the caller sees, when the
 // table cannot hold the search; otherwise fills path (from the end back to the start) and taken.
 template <class Cells>
-Outcome run(Cells& cells, SearchQueue<typename Cells::Key, typename Cells::Ref>& queue,
-            const GridIndex& start, const GridIndex& end, std::size_t maxCells, std::size_t& taken,
+Outcome run(Cells& cells, typename Cells::Queue& queue, const GridIndex& start,
+            const GridIndex& end, std::size_t maxCells, std::size_t& taken,
             std::vector<GridIndex>& path) {
   using Cell = typename Cells::Cell;
   using Marks = typename Cell::Marks;
@@ -697,7 +898,8 @@ Outcome run(Cells& cells, SearchQueue<typename Cells::Key, typename Cells::Ref>&
     return Outcome::Unfit;
   }
   queue.Push(0, first);
-  taken = 0;
+  // Counted here rather than through taken, which the compiler must otherwise keep in memory.
+  std::size_t counted = 0;
   bool reached = false;
   // The extra cost of a step after one in the direction dir: a turn costs 10, the first step
   // nothing.
@@ -719,30 +921,32 @@ Outcome run(Cells& cells, SearchQueue<typename Cells::Key, typename Cells::Ref>&
       reached = true;
       break;
     }
-    if (++taken > maxCells) {
+    if (++counted > maxCells) {
       break;
     }
+    // Read before Around, which may move the table's cells.
+    const std::int64_t weightC = current.weight;
+    const std::int64_t* turn = kTurn[static_cast<int>(current.dir)];
     Cell* around[4];
     typename Cells::Ref refs[4];
     if (!cells.Around(t, around, refs)) {
       return Outcome::Unfit;
     }
-    const std::int64_t weightC = current.weight;
-    const std::int64_t* turn = kTurn[static_cast<int>(current.dir)];
     // Whether a neighbour improves is hard to foresee, so the neighbours are weighed without a
     // jump: each one that improves is written and listed, and the list is queued in order after.
     typename Cells::Key keys[4];
     typename Cells::Ref improved[4];
     unsigned count = 0;
     bool unfit = false;
+#pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) {
       Cell& next = *around[i];
       const std::int64_t cost = weightC + next.weight + distC + turn[i];
       const bool better = cost < next.bound;
       // A cost the table cannot hold ends this search, wherever it arises.
       unfit |= !Marks::Fits(cost);
-      next.bound = better ? Marks::Of(cost) : next.bound;
-      next.dir = better ? kDirs[i] : next.dir;
+      next.bound = choose(better, Marks::Of(cost), next.bound);
+      next.dir = choose(better, static_cast<std::uint16_t>(kDirs[i]), next.dir);
       keys[count] = cells.KeyOf(cost);
       improved[count] = refs[i];
       count += better;
@@ -754,6 +958,7 @@ Outcome run(Cells& cells, SearchQueue<typename Cells::Key, typename Cells::Ref>&
       queue.Push(keys[k], improved[k]);
     }
   }
+  taken = counted;
   if (!reached) {
     return Outcome::NotReached;
   }
@@ -766,7 +971,7 @@ Outcome run(Cells& cells, SearchQueue<typename Cells::Key, typename Cells::Ref>&
       return Outcome::NotReached;
     }
     path.push_back(at);
-    at = stepBack(at, cells.At(at).dir);
+    at = stepBack(at, static_cast<Dir>(cells.At(at).dir));
   }
   path.push_back(start);
   return Outcome::Reached;
@@ -775,10 +980,10 @@ Outcome run(Cells& cells, SearchQueue<typename Cells::Key, typename Cells::Ref>&
 // The search over one table, on a queue and a count held in the search's own variables (the
 // kept queue lends them its memory), so that no step reads back what the step before stored.
 template <class Cells>
-Outcome search(Cells& cells, SearchQueue<typename Cells::Key, typename Cells::Ref>& kept,
-               const GridIndex& start, const GridIndex& end, std::size_t maxCells,
-               std::size_t& taken, std::vector<GridIndex>& path) {
-  SearchQueue<typename Cells::Key, typename Cells::Ref> queue;
+Outcome search(Cells& cells, typename Cells::Queue& kept, const GridIndex& start,
+               const GridIndex& end, std::size_t maxCells, std::size_t& taken,
+               std::vector<GridIndex>& path) {
+  typename Cells::Queue queue;
   queue.Swap(kept);
   std::size_t count = 0;
   const Outcome outcome = run(cells, queue, start, end, maxCells, count, path);
@@ -823,7 +1028,7 @@ void Dijkstra::DijkstraAlgorithm() {
   scratch.queue.Trim(std::size_t{1} << 16);
   if (outcome == Outcome::Unfit) {
     SparseCells cells(EndCell, weights);
-    SearchQueue<SparseCells::Key, SparseCells::Ref> queue;
+    SparseCells::Queue queue;
     outcome = search(cells, queue, StartCell, EndCell, MaxCells, CellsTaken, PathCells);
   }
   if (outcome != Outcome::Reached) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "graph/dijkstra.h"
@@ -110,6 +111,46 @@ TEST(RouterDifferential, RandomCanvasesAgreeWithTheReference) {
   }
 }
 
+TEST(RouterDifferential, AFreshThreadsTableGrowsMidSearchAndAgrees) {
+  // Each thread keeps its own table, so a new thread starts with an empty one and its first long
+  // search grows it many times over while cells are being taken. The canvas lies across chunk
+  // edges on both sides of zero, with boxes on the edges, and the pins sit on edge cells.
+  std::string failure;
+  std::thread worker([&failure] {
+    GridManagerMap map;
+    std::mt19937 rng(4242);
+    auto uniform = [&rng](int lo, int hi) {
+      return std::uniform_int_distribution<int>(lo, hi)(rng);
+    };
+    for (int b = 0; b < 40; ++b) {
+      const int x0 = 16 * uniform(-6, 6) - uniform(0, 3), y0 = 16 * uniform(-6, 6) - uniform(0, 4);
+      for (int x = x0; x < x0 + uniform(2, 7); ++x) {
+        for (int y = y0; y < y0 + uniform(2, 9); ++y) {
+          map.RefreshWeigt({x, y}, graph::NewWeight(80));
+        }
+      }
+    }
+    const GridIndex pins[][2] = {{{-97, -96}, {95, 96}},
+                                 {{-1, 15}, {0, -16}},
+                                 {{16, -17}, {-112, 111}},
+                                 {{47, 48}, {-48, -49}}};
+    for (const auto& [from, to] : pins) {
+      Routed got = route(map, from, to);
+      reference_router::Result want =
+          reference_router::Route(&map, from, to, graph::Dijkstra::MaxSearchCells);
+      if (got.path != want.path || got.taken != want.taken) {
+        failure = "from (" + std::to_string(from.X) + ", " + std::to_string(from.Y) + ")";
+        return;
+      }
+      for (const GridIndex& g : got.path) {
+        map.RefreshWeigt(g, graph::NewWeight(2));
+      }
+    }
+  });
+  worker.join();
+  EXPECT_EQ(failure, "");
+}
+
 TEST(RouterDifferential, ASearchThatOutgrowsItsTableAgrees) {
   // An L of cells cheaper than the rest (a wire's share taken off empty cells leaves -1), 20,000
   // cells along and 20,000 down: the search runs along it and spans more of the grid than the
@@ -144,6 +185,9 @@ TEST(RouterDifferential, LargeWeightsAgree) {
   expectSameRoute(map, {0, 0}, {6, 0}, graph::Dijkstra::MaxSearchCells, "one huge cell");
   expectSameRoute(map, {0, 0}, {-6, 0}, graph::Dijkstra::MaxSearchCells, "a wall of large ones");
   expectSameRoute(map, {80, 80}, {84, 81}, graph::Dijkstra::MaxSearchCells, "away from them");
+  // A route that stays inside its own chunk, next to a chunk holding such a weight.
+  map.RefreshWeigt({-120, 100}, graph::NewWeight(70'000));
+  expectSameRoute(map, {-142, 98}, {-139, 101}, graph::Dijkstra::MaxSearchCells, "next door");
 }
 
 } // namespace
