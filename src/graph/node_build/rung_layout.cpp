@@ -216,6 +216,11 @@ void BlockNode::Layout() {
     return;
   }
   layoutReads_.Fetch();
+  // Rungs are laid out in list order: the next one's records are asked for as well, so that
+  // they arrive while this one is laid out.
+  if (Next) {
+    Next->layoutReads_.Fetch();
+  }
   shape::AreaInfo placed = graph::LayoutGraph(Head, Area);
   Area.W = placed.W;
   Area.H = placed.H;
@@ -317,6 +322,10 @@ std::size_t pathVisits(GraphicNode& head, std::size_t limit) {
 
 shape::DisplayList BlockNode::Draw(const drawpen::AbstractPen& pen) {
   drawReads_.Fetch();
+  // Rungs are drawn in list order, as for the layout.
+  if (Next) {
+    Next->drawReads_.Fetch();
+  }
   shape::DisplayList out;
   // Room for the commands as a rung draws them, each a group as a rule: the frame, an element
   // and its connector for every node visited, and the labels. A rung of up to kSurelyWithin
