@@ -242,8 +242,8 @@ void appendConnector(GraphicNode& from, GraphicNode& to, const drawpen::D2Pen& p
 
 // For each successor of head, in order: everything after it, then it, then the connector that
 // leads to it. Along every path when everyPath is set (a node reached twice is drawn twice, the
-// same both times), otherwise each node once with all its connectors.
-// The lines read are noted in reads.
+// same both times), otherwise each node once with all its connectors. What the walk reads of
+// each node is noted in reads.
 void drawNodes(GraphicNode& head, const drawpen::D2Pen& pen, bool everyPath,
                shape::DisplayList& out, ReadAhead& reads) {
   struct Frame {

@@ -240,7 +240,8 @@ template <class R> const R* RecordOf(const DisplayInfo& info) {
 }
 
 struct DisplayCmd {
-  // An empty command; its record is cleared only when a record is placed in it.
+  // An empty command holding an empty line. Written out, so that a command made in place in a
+  // list is not cleared as a whole before its members are made.
   DisplayCmd() {}
   DisplayCmd(std::string cmd, DisplayInfo info) : Cmd(std::move(cmd)), Info(std::move(info)) {}
   // A primitive command made from its record, named by it: the record is moved in once, never
