@@ -16,14 +16,14 @@ void Block::DrawInto(const drawpen::AbstractPen& pen, shape::DisplayGroup& out) 
   shape::DisplayGroup& cmds = prim::AddGroup(out, "Block");
   cmds.reserve(4);
   // The label ends 6 units left of the frame.
-  prim::SetLabel(cmds.emplace_back(), pen.GetPoint(Point{54, 10}), Text, pattern::BlockLabelColor,
+  prim::AddLabel(cmds, pen.GetPoint(Point{54, 10}), Text, pattern::BlockLabelColor,
                  pattern::BlockLabelColor, "end");
   // A frame still 0 x 0 takes the pen's whole size.
-  prim::SetRect(cmds.emplace_back(), pen.GetPoint(Point{60, 0}), pen.GetSize(shape::Size{w, h}),
+  prim::AddRect(cmds, pen.GetPoint(Point{60, 0}), pen.GetSize(shape::Size{w, h}),
                 pattern::BlockFillColor, pattern::BlockStrokeColor, "1", 1);
-  prim::SetLine(prim::AddGroup(cmds, "BlockHeadS").emplace_back(), pen.GetPoint(Point{58, 0}),
+  prim::AddLine(prim::AddGroup(cmds, "BlockHeadS"), pen.GetPoint(Point{58, 0}),
                 pen.GetPoint(Point{58, h}), pattern::BlockHeadStartColor, 4);
-  prim::SetLine(prim::AddGroup(cmds, "BlockHeadE").emplace_back(), pen.GetPoint(Point{88, 2}),
+  prim::AddLine(prim::AddGroup(cmds, "BlockHeadE"), pen.GetPoint(Point{88, 2}),
                 pen.GetPoint(Point{88, h - 2}), pattern::BlockHeadEndColor, 4);
 }
 

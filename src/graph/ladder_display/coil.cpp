@@ -180,14 +180,14 @@ void drawCoil(SimpleElement& e, const drawpen::AbstractPen& pen, const char* gro
   double bracketWidth = letter ? glyphPen.GetNumber(3.28333187) : 2;
   shape::DisplayGroup& cmds = prim::AddGroup(out, group);
   cmds.reserve(4);
-  prim::SetLine(cmds.emplace_back(), glyphPen.GetPoint(Point{0, 64}),
-                glyphPen.GetPoint(Point{40, 64}), pattern::WireColor);
+  prim::AddLine(cmds, glyphPen.GetPoint(Point{0, 64}), glyphPen.GetPoint(Point{40, 64}),
+                pattern::WireColor);
   for (CoilGlyph bracket : {CoilGlyph::LeftBracket, CoilGlyph::RightBracket}) {
-    prim::SetPath(cmds.emplace_back(), CoilGlyphPath(bracket, glyphPen), pattern::ElementFillColor,
+    prim::AddPath(cmds, CoilGlyphPath(bracket, glyphPen), pattern::ElementFillColor,
                   pattern::ElementStrokeColor, bracketWidth);
   }
   if (letter) {
-    prim::SetPath(cmds.emplace_back(), CoilGlyphPath(*letter, glyphPen), pattern::ElementFillColor,
+    prim::AddPath(cmds, CoilGlyphPath(*letter, glyphPen), pattern::ElementFillColor,
                   pattern::ElementStrokeColor, glyphPen.GetNumber(0.99890703));
   }
 }

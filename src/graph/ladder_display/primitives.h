@@ -11,104 +11,101 @@ using shape::DisplayCmd;
 using shape::Point;
 using shape::Size;
 
-// A command is a large record: the Set forms fill one made in place in the list where it stays
-// (Set...(cmds.emplace_back(), ...)), the others return one.
-template <class R> R& Record(DisplayCmd& c) {
-  c.Cmd = R::Command;
-  return c.Info.emplace<R>();
+// The records as the page expects them drawn. The Add forms append the command to the list
+// where it stays, its record made once with every field (the list is drawn anew on every
+// redraw); the others return one.
+inline shape::LineInfo LineRecord(Point from, Point to, const std::string& color, double width) {
+  return shape::LineInfo{.Start = from, .End = to, .Color = color, .LineW = width, .Opacity = "1"};
 }
 
-inline void SetLine(DisplayCmd& c, Point from, Point to, const std::string& color,
+inline void AddLine(shape::DisplayGroup& cmds, Point from, Point to, const std::string& color,
                     double width = 1) {
-  auto& l = Record<shape::LineInfo>(c);
-  l.Start = from;
-  l.End = to;
-  l.Color = color;
-  l.LineW = width;
-  l.Opacity = "1";
+  cmds.emplace_back(LineRecord(from, to, color, width));
 }
 
 inline DisplayCmd Line(Point from, Point to, const std::string& color, double width = 1) {
-  DisplayCmd c;
-  SetLine(c, from, to, color, width);
-  return c;
+  return DisplayCmd(LineRecord(from, to, color, width));
 }
 
-inline void SetRect(DisplayCmd& c, Point position, Size size, const std::string& fill,
+inline shape::RectInfo RectRecord(Point position, Size size, const std::string& fill,
+                                  const std::string& stroke, const std::string& opacity,
+                                  double strokeWidth) {
+  return shape::RectInfo{.Position = position,
+                         .W = size.W,
+                         .H = size.H,
+                         .Color = fill,
+                         .Opacity = opacity,
+                         .Rx = 1,
+                         .Ry = 1,
+                         .StColor = stroke,
+                         .StWidth = strokeWidth,
+                         .Transform = {}};
+}
+
+inline void AddRect(shape::DisplayGroup& cmds, Point position, Size size, const std::string& fill,
                     const std::string& stroke, const std::string& opacity, double strokeWidth) {
-  auto& r = Record<shape::RectInfo>(c);
-  r.Position = position;
-  r.W = size.W;
-  r.H = size.H;
-  r.Color = fill;
-  r.Opacity = opacity;
-  r.Rx = 1;
-  r.Ry = 1;
-  r.StColor = stroke;
-  r.StWidth = strokeWidth;
+  cmds.emplace_back(RectRecord(position, size, fill, stroke, opacity, strokeWidth));
 }
 
 inline DisplayCmd Rect(Point position, Size size, const std::string& fill,
                        const std::string& stroke, const std::string& opacity, double strokeWidth) {
-  DisplayCmd c;
-  SetRect(c, position, size, fill, stroke, opacity, strokeWidth);
-  return c;
+  return DisplayCmd(RectRecord(position, size, fill, stroke, opacity, strokeWidth));
 }
 
 inline DisplayCmd Circle(Point centre, float radius, const std::string& fill,
                          const std::string& opacity, const std::string& stroke, float strokeWidth) {
-  shape::CircleInfo c;
-  c.Position = centre;
-  c.R = radius;
-  c.Color = fill;
-  c.Opacity = opacity;
-  c.StColor = stroke;
-  c.StWidth = strokeWidth;
-  return shape::Primitive(std::move(c));
+  return DisplayCmd(shape::CircleInfo{.Position = centre,
+                                      .R = radius,
+                                      .Color = fill,
+                                      .Opacity = opacity,
+                                      .StColor = stroke,
+                                      .StWidth = strokeWidth});
 }
 
 // A label without an id; colour and outline colour given apart (boxes outline in another text).
-inline void SetLabel(DisplayCmd& c, Point position, std::string text, const std::string& color,
-                     const std::string& stroke, const std::string& anchor) {
-  auto& l = Record<shape::LabelInfo>(c);
-  l.Position = position;
-  l.Str = std::move(text);
-  l.FontSize = 12;
-  l.Color = color;
-  l.StWidth = 0;
-  l.StColor = stroke;
-  l.TextAnchor = anchor;
+inline shape::LabelInfo LabelRecord(Point position, std::string text, const std::string& color,
+                                    const std::string& stroke, const std::string& anchor) {
+  return shape::LabelInfo{.Position = position,
+                          .Str = std::move(text),
+                          .FontSize = 12,
+                          .Color = color,
+                          .StWidth = 0,
+                          .StColor = stroke,
+                          .AlignBaseLine = {},
+                          .TextAnchor = anchor};
+}
+
+inline void AddLabel(shape::DisplayGroup& cmds, Point position, std::string text,
+                     const std::string& color, const std::string& stroke,
+                     const std::string& anchor) {
+  cmds.emplace_back(LabelRecord(position, std::move(text), color, stroke, anchor));
 }
 
 inline DisplayCmd Label(Point position, std::string text, const std::string& color,
                         const std::string& stroke, const std::string& anchor) {
-  DisplayCmd c;
-  SetLabel(c, position, std::move(text), color, stroke, anchor);
-  return c;
+  return DisplayCmd(LabelRecord(position, std::move(text), color, stroke, anchor));
 }
 
-inline void SetPath(DisplayCmd& c, std::string d, const std::string& fill,
+inline shape::PathInfo PathRecord(std::string d, const std::string& fill, const std::string& stroke,
+                                  double strokeWidth) {
+  return shape::PathInfo{
+      .D = std::move(d), .Color = fill, .Opacity = "1", .StColor = stroke, .StWidth = strokeWidth};
+}
+
+inline void AddPath(shape::DisplayGroup& cmds, std::string d, const std::string& fill,
                     const std::string& stroke, double strokeWidth) {
-  auto& p = Record<shape::PathInfo>(c);
-  p.D = std::move(d);
-  p.Color = fill;
-  p.Opacity = "1";
-  p.StColor = stroke;
-  p.StWidth = strokeWidth;
+  cmds.emplace_back(PathRecord(std::move(d), fill, stroke, strokeWidth));
 }
 
 inline DisplayCmd Path(std::string d, const std::string& fill, const std::string& stroke,
                        double strokeWidth) {
-  DisplayCmd c;
-  SetPath(c, std::move(d), fill, stroke, strokeWidth);
-  return c;
+  return DisplayCmd(PathRecord(std::move(d), fill, stroke, strokeWidth));
 }
 
 // A group named name appended to out, its commands to be added to the list returned.
 inline shape::DisplayGroup& AddGroup(shape::DisplayGroup& out, const char* name) {
-  DisplayCmd& c = out.emplace_back();
-  c.Cmd = name;
-  return c.Info.emplace<shape::DisplayGroup>();
+  DisplayCmd& c = out.emplace_back(name, shape::DisplayGroup{});
+  return std::get<shape::DisplayGroup>(c.Info);
 }
 
 // A display list holding one group.

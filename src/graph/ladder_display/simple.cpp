@@ -16,17 +16,17 @@ void drawContact(SimpleElement& e, const drawpen::AbstractPen& pen, const char* 
                  Negation negation, shape::DisplayGroup& out) {
   e.Offset = pen.GetPoint(Point{0, 0});
   const AreaInfo& p = e.Pos;
-  // Room for every command at once: a command is a large record, and a group that grows moves
-  // those it holds. Every element of a rung draws on every redraw.
+  // Room for just the commands drawn: a command is a large record, a group that grows moves
+  // those it holds, and a block no larger than it must be is one the allocator keeps at hand.
+  // Every element of a rung draws on every redraw.
   shape::DisplayGroup& cmds = prim::AddGroup(out, group);
-  cmds.reserve(5);
+  cmds.reserve(negation == Negation::None ? 4 : 5);
   auto bar = [&](double x) {
-    prim::SetRect(cmds.emplace_back(), pen.GetPoint(Point{p.X + x, p.Y + 14}),
-                  pen.GetSize(Size{4, p.H - 28}), pattern::ElementFillColor,
-                  pattern::ElementStrokeColor, "1", 2);
+    prim::AddRect(cmds, pen.GetPoint(Point{p.X + x, p.Y + 14}), pen.GetSize(Size{4, p.H - 28}),
+                  pattern::ElementFillColor, pattern::ElementStrokeColor, "1", 2);
   };
   auto stroke = [&] {
-    prim::SetLine(cmds.emplace_back(), pen.GetPoint(Point{p.X + 20, p.Y + 28}),
+    prim::AddLine(cmds, pen.GetPoint(Point{p.X + 20, p.Y + 28}),
                   pen.GetPoint(Point{p.X + 28, p.Y + 20}), pattern::WireColor, 2);
   };
   bar(14);
@@ -34,9 +34,9 @@ void drawContact(SimpleElement& e, const drawpen::AbstractPen& pen, const char* 
   if (negation == Negation::AfterBars) {
     stroke();
   }
-  prim::SetLine(cmds.emplace_back(), pen.GetPoint(Point{p.X, p.Y + 24}),
-                pen.GetPoint(Point{p.X + 14, p.Y + 24}), pattern::WireColor);
-  prim::SetLine(cmds.emplace_back(), pen.GetPoint(Point{p.X + 34, p.Y + 24}),
+  prim::AddLine(cmds, pen.GetPoint(Point{p.X, p.Y + 24}), pen.GetPoint(Point{p.X + 14, p.Y + 24}),
+                pattern::WireColor);
+  prim::AddLine(cmds, pen.GetPoint(Point{p.X + 34, p.Y + 24}),
                 pen.GetPoint(Point{p.X + 48, p.Y + 24}), pattern::WireColor);
   if (negation == Negation::Last) {
     stroke();
@@ -48,8 +48,8 @@ void drawBranch(SimpleElement& e, const drawpen::AbstractPen& pen, const char* g
   e.Offset = pen.GetPoint(Point{0, 0});
   const AreaInfo& p = e.Pos;
   shape::DisplayGroup& cmds = prim::AddGroup(out, group);
-  prim::SetLine(cmds.emplace_back(), pen.GetPoint(Point{p.X, p.Y + 24}),
-                pen.GetPoint(Point{p.X + 12, p.Y + 24}), pattern::WireColor);
+  prim::AddLine(cmds, pen.GetPoint(Point{p.X, p.Y + 24}), pen.GetPoint(Point{p.X + 12, p.Y + 24}),
+                pattern::WireColor);
 }
 
 } // namespace

@@ -22,16 +22,16 @@ void Line::DrawInto(const drawpen::AbstractPen& pen, shape::DisplayGroup& out) {
   Offset = pen.GetPoint(shape::Point{0, 0});
   shape::DisplayGroup& cmds = prim::AddGroup(out, "Line");
   if (From.Y == To.Y) {
-    prim::SetLine(cmds.emplace_back(), From, shape::Point{To.X, From.Y}, pattern::WireColor);
+    prim::AddLine(cmds, From, shape::Point{To.X, From.Y}, pattern::WireColor);
     return;
   }
   cmds.reserve(3);
   double m = To.X - LineJogWidth / 2;
   shape::Point a{m, From.Y};
   shape::Point b{m, To.Y};
-  prim::SetLine(cmds.emplace_back(), From, a, pattern::WireColor);
-  prim::SetLine(cmds.emplace_back(), a, b, pattern::WireColor);
-  prim::SetLine(cmds.emplace_back(), b, To, pattern::WireColor);
+  prim::AddLine(cmds, From, a, pattern::WireColor);
+  prim::AddLine(cmds, a, b, pattern::WireColor);
+  prim::AddLine(cmds, b, To, pattern::WireColor);
 }
 
 } // namespace ladder_display

@@ -12,6 +12,7 @@
 #include "graph/ladder_display/graphic_element.h"
 #include "graph/node_build/graphic_node.h"
 #include "graph/node_build/interfaces.h"
+#include "graph/node_build/read_ahead.h"
 #include "graph/node_build/txt_node.h"
 #include "graph/widget/widget.h"
 #include "objstream/wire.h"
@@ -95,6 +96,11 @@ public:
   // The rung's extent as its layout computed it; distinct from the frame's area.
   shape::AreaInfo Area;
   int IsDrag = 0;
+
+private:
+  // Where the last layout and the last drawing of the rung found its records (see ReadAhead).
+  ReadAhead layoutReads_;
+  ReadAhead drawReads_;
 };
 
 } // namespace node_build

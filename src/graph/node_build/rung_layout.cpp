@@ -4,6 +4,7 @@
 #include <typeinfo>
 #include <unordered_set>
 
+#include "graph/ladder_display/simple.h"
 #include "graph/ladder_display/wires.h"
 #include "graph/node_build/block_node.h"
 #include "graph/node_build/graphic_node.h"
@@ -163,13 +164,67 @@ double GraphicNode::GetMaxY(const graph::Node& upper, const graph::LadderJoinArr
   return y;
 }
 
+namespace {
+
+// An element's record as far as a walk reads it: that of the contacts and coils, which most
+// elements are (a larger record's further lines are found as before).
+void noteElement(ReadAhead& reads, const ladder_display::GraphicElement* item) {
+  if (item) {
+    reads.Note(item, sizeof(ladder_display::SimpleElement));
+  }
+}
+
+void noteSet(ReadAhead& reads, const graph::TestingIdSet& set) {
+  if (set && !set->empty()) {
+    reads.Note(set->begin(), set->size() * sizeof(std::int64_t));
+  }
+}
+
+// What laying the rung out reads of each node: the node, its links, its identity with its sets
+// and its element. Along every path, as the layout goes, until the notes are full.
+void noteLayoutReads(GraphicNode& head, ReadAhead& reads) {
+  thread_local std::vector<const GraphicNode*> pending;
+  pending.clear();
+  pending.push_back(&head);
+  reads.Start();
+  while (!pending.empty() && reads.size() < ReadAhead::kMaxLines) {
+    const GraphicNode* node = pending.back();
+    pending.pop_back();
+    reads.Note(node);
+    reads.Note(node->Pre.data(), node->Pre.size() * sizeof(node->Pre[0]));
+    reads.Note(node->Next.data(), node->Next.size() * sizeof(node->Next[0]));
+    if (const auto* id = graph::AsTestingId(node->Id.get())) {
+      reads.Note(id);
+      noteSet(reads, id->HeadId);
+      noteSet(reads, id->MidId);
+      noteSet(reads, id->LastId);
+    }
+    noteElement(reads, node->Item.get());
+    for (auto it = node->Next.rbegin(); it != node->Next.rend(); ++it) {
+      if (*it) {
+        pending.push_back(it->get());
+      }
+    }
+  }
+  reads.Finish();
+}
+
+} // namespace
+
 void BlockNode::Layout() {
   if (!Head) {
     return;
   }
+  layoutReads_.Fetch();
+  // Rungs are laid out in list order: the next one's records are asked for as well, so that
+  // they arrive while this one is laid out.
+  if (Next) {
+    Next->layoutReads_.Fetch();
+  }
   shape::AreaInfo placed = graph::LayoutGraph(Head, Area);
   Area.W = placed.W;
   Area.H = placed.H;
+  noteLayoutReads(*Head, layoutReads_);
 }
 
 namespace {
@@ -187,17 +242,25 @@ void appendConnector(GraphicNode& from, GraphicNode& to, const drawpen::D2Pen& p
 
 // For each successor of head, in order: everything after it, then it, then the connector that
 // leads to it. Along every path when everyPath is set (a node reached twice is drawn twice, the
-// same both times), otherwise each node once with all its connectors.
+// same both times), otherwise each node once with all its connectors. What the walk reads of
+// each node is noted in reads.
 void drawNodes(GraphicNode& head, const drawpen::D2Pen& pen, bool everyPath,
-               shape::DisplayList& out) {
+               shape::DisplayList& out, ReadAhead& reads) {
   struct Frame {
     GraphicNode* node;
     std::size_t next;
   };
   std::unordered_set<const GraphicNode*> drawn;
   thread_local std::vector<Frame> stack;
+  auto enter = [&](GraphicNode* node) {
+    reads.Note(&node->Item);
+    reads.Note(&node->Next);
+    reads.Note(node->Next.data(), node->Next.size() * sizeof(node->Next[0]));
+    noteElement(reads, node->Item.get());
+    stack.push_back(Frame{node, 0});
+  };
   stack.clear();
-  stack.push_back(Frame{&head, 0});
+  enter(&head);
   while (!stack.empty()) {
     Frame& top = stack.back();
     if (top.next < top.node->Next.size()) {
@@ -208,7 +271,7 @@ void drawNodes(GraphicNode& head, const drawpen::D2Pen& pen, bool everyPath,
         appendConnector(*top.node, *child, pen, out);
         ++top.next;
       } else {
-        stack.push_back(Frame{child, 0});
+        enter(child);
       }
       continue;
     }
@@ -258,6 +321,11 @@ std::size_t pathVisits(GraphicNode& head, std::size_t limit) {
 } // namespace
 
 shape::DisplayList BlockNode::Draw(const drawpen::AbstractPen& pen) {
+  drawReads_.Fetch();
+  // Rungs are drawn in list order, as for the layout.
+  if (Next) {
+    Next->drawReads_.Fetch();
+  }
   shape::DisplayList out;
   // Room for the commands as a rung draws them, each a group as a rule: the frame, an element
   // and its connector for every node visited, and the labels. A rung of up to kSurelyWithin
@@ -277,14 +345,19 @@ shape::DisplayList BlockNode::Draw(const drawpen::AbstractPen& pen) {
   // Nodes and labels are drawn at scale 1 from 90 right of and 40 below the rung's origin.
   const drawpen::D2Pen sub(pen.GetPoint(shape::Point{90, 40}), pen.GetSize(shape::Size{0, 0}), 1,
                            1);
+  drawReads_.Start();
+  noteElement(drawReads_, Item.get());
   if (Head) {
-    drawNodes(*Head, sub, everyPath, out);
+    drawNodes(*Head, sub, everyPath, out, drawReads_);
   }
+  drawReads_.Note(TxtList.data(), TxtList.size() * sizeof(TxtList[0]));
   for (const auto& label : TxtList) {
     if (label) {
+      drawReads_.Note(label.get());
       out.List.Append(label->Draw(sub).List);
     }
   }
+  drawReads_.Finish();
   return out;
 }
 

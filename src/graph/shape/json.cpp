@@ -63,7 +63,9 @@ void writeCommandStart(platform::JsonWriter& w, const DisplayCmd& cmd, OpenGroup
   std::visit(
       [&w](const auto& record) {
         using R = std::decay_t<decltype(record)>;
-        if constexpr (!std::is_same_v<R, DisplayGroup>) {
+        if constexpr (requires { typename R::Record; }) {
+          platform::WriteJson(w, *record);
+        } else if constexpr (!std::is_same_v<R, DisplayGroup>) {
           platform::WriteJson(w, record);
         }
       },

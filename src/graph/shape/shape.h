@@ -3,6 +3,8 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "graph/event/event.h"
@@ -183,13 +185,71 @@ struct LabelInfo {
   friend bool operator==(const LabelInfo&, const LabelInfo&) = default;
 };
 
+// A record that a command holds out of line. A command is as large as the largest record it
+// holds in place, and every element draws its lines and rects anew on every redraw; circles,
+// paths, texts and labels are larger and drawn far less often, so they take a block of their own.
+// A value like the record it holds; one moved from holds nothing and is only destroyed or
+// assigned.
+template <class R> class OutOfLine {
+public:
+  using Record = R;
+  OutOfLine() : record_(std::make_unique<R>()) {}
+  // Implicit, so that a record is taken wherever a command's record is.
+  OutOfLine(R record) : record_(std::make_unique<R>(std::move(record))) {}
+  OutOfLine(const OutOfLine& other) : record_(std::make_unique<R>(*other.record_)) {}
+  OutOfLine(OutOfLine&&) noexcept = default;
+  OutOfLine& operator=(const OutOfLine& other) {
+    if (this != &other) {
+      record_ = std::make_unique<R>(*other.record_);
+    }
+    return *this;
+  }
+  OutOfLine& operator=(OutOfLine&&) noexcept = default;
+
+  R& operator*() { return *record_; }
+  const R& operator*() const { return *record_; }
+
+  friend bool operator==(const OutOfLine& a, const OutOfLine& b) {
+    return a.record_ == b.record_ || (a.record_ && b.record_ && *a.record_ == *b.record_);
+  }
+
+private:
+  std::unique_ptr<R> record_;
+};
+
 struct DisplayCmd;
 using DisplayGroup = List<DisplayCmd>;
 // One display record, or the list of commands of a group.
-using DisplayInfo =
-    std::variant<LineInfo, RectInfo, CircleInfo, PathInfo, TextInfo, LabelInfo, DisplayGroup>;
+using DisplayInfo = std::variant<LineInfo, RectInfo, OutOfLine<CircleInfo>, OutOfLine<PathInfo>,
+                                 OutOfLine<TextInfo>, OutOfLine<LabelInfo>, DisplayGroup>;
+
+// How a command holds a record of kind R: in place, or out of line.
+template <class R>
+using StoredRecord =
+    std::conditional_t<std::is_constructible_v<DisplayInfo, std::in_place_type_t<R>>, R,
+                       OutOfLine<R>>;
+
+// The record of kind R that info holds, wherever it is kept; null when it holds another kind.
+template <class R> const R* RecordOf(const DisplayInfo& info) {
+  const auto* stored = std::get_if<StoredRecord<R>>(&info);
+  if constexpr (std::is_same_v<StoredRecord<R>, R>) {
+    return stored;
+  } else {
+    return stored ? &**stored : nullptr;
+  }
+}
 
 struct DisplayCmd {
+  // An empty command holding an empty line. Written out, so that a command made in place in a
+  // list is not cleared as a whole before its members are made.
+  DisplayCmd() {}
+  DisplayCmd(std::string cmd, DisplayInfo info) : Cmd(std::move(cmd)), Info(std::move(info)) {}
+  // A primitive command made from its record, named by it: the record is moved in once, never
+  // made empty first and then filled.
+  template <class R, class = decltype(R::Command)>
+  explicit DisplayCmd(R&& record)
+      : Cmd(R::Command), Info(std::in_place_type<StoredRecord<R>>, std::move(record)) {}
+
   std::string Cmd;
   DisplayInfo Info;
   friend bool operator==(const DisplayCmd&, const DisplayCmd&) = default;
@@ -197,7 +257,7 @@ struct DisplayCmd {
 
 // A primitive command; its name comes from the record.
 template <class R> DisplayCmd Primitive(R record) {
-  return DisplayCmd{R::Command, DisplayInfo(std::move(record))};
+  return DisplayCmd(std::move(record));
 }
 // A group of commands drawn for one element, named as a rule by the element's type word.
 inline DisplayCmd Group(std::string name, DisplayGroup commands) {

@@ -48,7 +48,8 @@ TEST(CoilGlyphs, FirstPairsAtTheOrigin) {
 }
 
 const shape::PathInfo& pathAt(const DisplayList& list, std::size_t i) {
-  return std::get<shape::PathInfo>(std::get<shape::DisplayGroup>(list.List[0].Info)[i].Info);
+  return *shape::RecordOf<shape::PathInfo>(
+      std::get<shape::DisplayGroup>(list.List[0].Info)[i].Info);
 }
 
 // The glyph pen's origin is the outer pen's image of the element's corner, and its scale stays
