@@ -188,30 +188,37 @@ struct LabelInfo {
 // A record that a command holds out of line. A command is as large as the largest record it
 // holds in place, and every element draws its lines and rects anew on every redraw; circles,
 // paths, texts and labels are larger and drawn far less often, so they take a block of their own.
-// A value like the record it holds; one moved from holds nothing and is only destroyed or
-// assigned.
+// A value like the record it holds; one moved from reads as an empty record until it is given
+// another.
 template <class R> class OutOfLine {
 public:
   using Record = R;
   OutOfLine() : record_(std::make_unique<R>()) {}
   // Implicit, so that a record is taken wherever a command's record is.
   OutOfLine(R record) : record_(std::make_unique<R>(std::move(record))) {}
-  OutOfLine(const OutOfLine& other) : record_(std::make_unique<R>(*other.record_)) {}
+  OutOfLine(const OutOfLine& other) : record_(std::make_unique<R>(*other)) {}
   OutOfLine(OutOfLine&&) noexcept = default;
   OutOfLine& operator=(const OutOfLine& other) {
     if (this != &other) {
-      record_ = std::make_unique<R>(*other.record_);
+      record_ = std::make_unique<R>(*other);
     }
     return *this;
   }
   OutOfLine& operator=(OutOfLine&&) noexcept = default;
 
-  R& operator*() { return *record_; }
-  const R& operator*() const { return *record_; }
-
-  friend bool operator==(const OutOfLine& a, const OutOfLine& b) {
-    return a.record_ == b.record_ || (a.record_ && b.record_ && *a.record_ == *b.record_);
+  // A holder whose record was moved away reads as an empty record, as a fresh one does.
+  R& operator*() {
+    if (!record_) [[unlikely]] {
+      record_ = std::make_unique<R>();
+    }
+    return *record_;
   }
+  const R& operator*() const {
+    static const R empty{};
+    return record_ ? *record_ : empty;
+  }
+
+  friend bool operator==(const OutOfLine& a, const OutOfLine& b) { return *a == *b; }
 
 private:
   std::unique_ptr<R> record_;

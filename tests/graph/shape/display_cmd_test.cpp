@@ -32,6 +32,13 @@ TEST(DisplayCmd, OutOfLineRecordsCopyAndCompareByValue) {
   EXPECT_EQ(copy, label);
   DisplayCmd moved = std::move(copy);
   EXPECT_EQ(moved, label);
+  // What a move leaves behind still reads, compares and writes as an empty record.
+  const OutOfLine<LabelInfo>& left = std::get<OutOfLine<LabelInfo>>(copy.Info); // NOLINT
+  EXPECT_EQ(*left, LabelInfo{});
+  EXPECT_EQ(copy.Info, Primitive(LabelInfo{}).Info);
+  DisplayList list;
+  list.List.push_back(copy);
+  EXPECT_NE(list.GetData(), "");
 }
 
 } // namespace
