@@ -181,13 +181,14 @@ void noteSet(ReadAhead& reads, const graph::TestingIdSet& set) {
 }
 
 // What laying the rung out reads of each node: the node, its links, its identity with its sets
-// and its element. Along every path, as the layout goes, until the notes are full.
+// and its element. Along every path, as the layout goes, for as many visits as the notes hold
+// lines: a rung of many paths, or one that leads back into itself, ends the walk there.
 void noteLayoutReads(GraphicNode& head, ReadAhead& reads) {
   thread_local std::vector<const GraphicNode*> pending;
   pending.clear();
   pending.push_back(&head);
   reads.Start();
-  while (!pending.empty() && reads.size() < ReadAhead::kMaxLines) {
+  for (std::size_t visits = 0; !pending.empty() && visits < ReadAhead::kMaxLines; ++visits) {
     const GraphicNode* node = pending.back();
     pending.pop_back();
     reads.Note(node);
