@@ -301,15 +301,26 @@ public:
     auto foreseen = [moving, movingKey](Word own, bool above, Word below) {
       return below < movingKey ? below : (above ? moving : own);
     };
+    // Three levels down from i: the place of the great-grandchild on the path of chosen
+    // children, as an offset 0..7 among i's great-grandchildren, whose upper bits are the
+    // grandchild's offset and the child's. Each bit comes from one compare; the offset is picked
+    // by conditional moves taken straight off the compares, so that a step's three choices cost
+    // three moves in a row after the loads rather than a chain of shifts.
+    auto threeDown = [words](std::size_t i) {
+      auto bit = [words](std::size_t a) {
+        return static_cast<std::size_t>(words[a + 1] < keyBits(words[a]));
+      };
+      const std::size_t left = 2 * i, grand = 4 * i, great = 8 * i;
+      const std::size_t e0 = bit(great), e1 = 2 + bit(great + 2);
+      const std::size_t e2 = 4 + bit(great + 4), e3 = 6 + bit(great + 6);
+      const std::size_t underLeft = lessPick(words[grand + 1], words[grand], e1, e0);
+      const std::size_t underRight = lessPick(words[grand + 3], words[grand + 2], e3, e2);
+      return lessPick(words[left + 1], words[left], underRight, underLeft);
+    };
     // The top three levels, when the heap has them all.
     if (15 <= n) {
-      const std::size_t right = less(2);
-      const unsigned grands = less(4) | less(6) << 1;
-      const unsigned greats = less(8) | less(10) << 1 | less(12) << 2 | less(14) << 3;
-      const std::size_t child = 2 + right;
-      const std::size_t g = 2 * right + ((grands >> right) & 1u);
-      const std::size_t next = 4 + g;
-      const std::size_t last = 8 + 2 * g + ((greats >> g) & 1u);
+      const std::size_t off = threeDown(1);
+      const std::size_t child = 2 + (off >> 2), next = 4 + (off >> 1), last = 8 + off;
       const Word c = words[child], x = words[next], l = words[last];
       words[1] = foreseen(own, true, c);
       words[child] = foreseen(c, c < movingKey, x);
@@ -319,17 +330,8 @@ public:
       i = last;
     }
     while (8 * i + 7 <= n) {
-      const std::size_t left = 2 * i;
-      const std::size_t grand = 4 * i;
-      const std::size_t great = 8 * i;
-      const std::size_t right = less(left);
-      const unsigned grands = less(grand) | less(grand + 2) << 1;
-      const unsigned greats =
-          less(great) | less(great + 2) << 1 | less(great + 4) << 2 | less(great + 6) << 3;
-      const std::size_t child = left + right;
-      const std::size_t g = 2 * right + ((grands >> right) & 1u);
-      const std::size_t next = grand + g;
-      const std::size_t last = great + 2 * g + ((greats >> g) & 1u);
+      const std::size_t off = threeDown(i);
+      const std::size_t child = 2 * i + (off >> 2), next = 4 * i + (off >> 1), last = 8 * i + off;
       const Word c = words[child], x = words[next], l = words[last];
       words[i] = place(own, above, c);
       words[child] = place(c, c < movingKey, x);
@@ -367,6 +369,20 @@ private:
     return Word{biased} << 32 | item;
   }
   static Word keyBits(Word w) { return w & kKeyBits; }
+  // right's key < left's key ? a : b, the choice made by a conditional move on the compare's
+  // own flags.
+  static std::size_t lessPick(Word right, Word left, std::size_t a, std::size_t b) {
+#if defined(__x86_64__)
+    std::size_t out = b;
+    asm("cmp %[l], %[r]\n\tcmovb %[a], %[out]"
+        : [out] "+r"(out)
+        : [r] "r"(right), [l] "r"(keyBits(left)), [a] "r"(a)
+        : "cc");
+    return out;
+#else
+    return choose(right < keyBits(left), a, b);
+#endif
+  }
 
   // Moves word up from place j while its key is strictly smaller than its parent's.
   static void rise(Word* words, std::size_t j, Word word) {
