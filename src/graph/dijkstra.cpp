@@ -605,6 +605,12 @@ public:
   }
 
   static Key KeyOf(std::int64_t distance) { return static_cast<Key>(distance); }
+  // Whether every step from a cell at distance leads to a cost the table holds: a step adds two
+  // 16-bit weights and a turn.
+  static bool Roomy(std::int64_t distance) {
+    constexpr std::int64_t reach = 2 * std::int64_t{1 << 15} + 10;
+    return distance > Cell::Marks::Taken + reach && distance < Cell::Marks::Open - reach;
+  }
   // The start of a search as a queue entry; false when its weights do not fit.
   bool First(const GridIndex& start, Ref& ref) {
     const std::uint32_t chunk = chunkOf(start);
@@ -852,6 +858,8 @@ public:
   SparseCells(const GridIndex& end, const WeightReader& weights) : end_(end), weights_(weights) {}
 
   static Key KeyOf(std::int64_t distance) { return distance; }
+  // Weights here may be anything, so each cost is looked at.
+  static constexpr bool Roomy(std::int64_t) { return false; }
   bool First(const GridIndex& start, Ref& ref) {
     ref = start;
     return true;
@@ -948,27 +956,30 @@ Outcome run(Cells& cells, typename Cells::Queue& queue, const GridIndex& start,
     if (!cells.Around(t, around, refs)) {
       return Outcome::Unfit;
     }
+    // A cost the table cannot hold ends this search, wherever it arises. Far from the limits
+    // of the table's distances no step can reach them, and the costs need no look.
+    if (!Cells::Roomy(distC)) [[unlikely]] {
+      for (int i = 0; i < 4; ++i) {
+        if (!Marks::Fits(weightC + around[i]->weight + distC + turn[i])) {
+          return Outcome::Unfit;
+        }
+      }
+    }
     // Whether a neighbour improves is hard to foresee, so the neighbours are weighed without a
     // jump: each one that improves is written and listed, and the list is queued in order after.
     typename Cells::Key keys[4];
     typename Cells::Ref improved[4];
     unsigned count = 0;
-    bool unfit = false;
 #pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) {
       Cell& next = *around[i];
       const std::int64_t cost = weightC + next.weight + distC + turn[i];
       const bool better = cost < next.bound;
-      // A cost the table cannot hold ends this search, wherever it arises.
-      unfit |= !Marks::Fits(cost);
       next.bound = choose(better, Marks::Of(cost), next.bound);
       next.dir = choose(better, static_cast<std::uint16_t>(kDirs[i]), next.dir);
       keys[count] = cells.KeyOf(cost);
       improved[count] = refs[i];
       count += better;
-    }
-    if (unfit) {
-      return Outcome::Unfit;
     }
     for (unsigned k = 0; k < count; ++k) {
       queue.Push(keys[k], improved[k]);
