@@ -645,11 +645,12 @@ public:
     const Ref ref = t.ref;
     const std::uint32_t s = ref & kSlotMask;
     const std::uint32_t x = s & kMask, y = s >> kShift;
-    // Across an edge the place wraps to the far side of the chunk beside.
-    refs[0] = choose(x == 0, refOf(chunk.sides[0], s + kMask), ref - 1);
-    refs[1] = choose(x == kMask, refOf(chunk.sides[1], s - kMask), ref + 1);
-    refs[2] = choose(y == 0, refOf(chunk.sides[2], s + kSide * kMask), ref - kSide);
-    refs[3] = choose(y == kMask, refOf(chunk.sides[3], s - kSide * kMask), ref + kSide);
+    // Inside the chunk a step moves the reference by 1 or a row; across an edge by the chunk's
+    // own step to the far side of the chunk beside. (In unsigned arithmetic, which wraps.)
+    refs[0] = ref + choose(x == 0, chunk.across[0], Ref(0) - 1);
+    refs[1] = ref + choose(x == kMask, chunk.across[1], Ref(1));
+    refs[2] = ref + choose(y == 0, chunk.across[2], Ref(0) - kSide);
+    refs[3] = ref + choose(y == kMask, chunk.across[3], Ref(kSide));
     Cell* cells = cells_.data();
 #pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) {
@@ -676,7 +677,7 @@ private:
   static constexpr std::uint32_t kSlotMask = (1u << kSlotBits) - 1;
   static constexpr std::size_t kChunkCells = std::size_t{1} << kSlotBits;
   static constexpr Ref kNoRef = std::numeric_limits<Ref>::max();
-  // No chunk: the weights of a chunk do not fit, or a side not yet linked.
+  // No chunk: the weights of a chunk do not fit, or the pool is full.
   static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
   // The most chunks a search may make, so that a reference fits 32 bits and never reads as
   // kNoRef.
@@ -686,8 +687,9 @@ private:
     // The first cell's place on the grid.
     std::int64_t x = 0;
     std::int64_t y = 0;
-    // The chunks left of, right of, above and below this one, once linked.
-    std::array<std::uint32_t, 4> sides{};
+    // Once linked, what a reference at the left, right, top and bottom edge gains to name the
+    // cell beyond it, in the chunk beside.
+    std::array<Ref, 4> across{};
     bool linked = false;
   };
 
@@ -715,7 +717,12 @@ private:
       if (found == kNone) {
         return false;
       }
-      chunks_[index].sides[i] = found;
+      // The cell beyond lies at the far side of the chunk found: kMask places along a row, or
+      // kMask rows, back.
+      static constexpr std::int64_t kBack[4] = {kMask, -std::int64_t{kMask},
+                                               std::int64_t{kSide * kMask},
+                                               -std::int64_t{kSide * kMask}};
+      chunks_[index].across[i] = refOf(found, 0) - refOf(index, 0) + static_cast<Ref>(kBack[i]);
     }
     chunks_[index].linked = true;
     return true;
@@ -758,7 +765,7 @@ private:
     ChunkInfo& chunk = chunks_[index];
     chunk.x = g.X & ~std::int64_t{kMask};
     chunk.y = g.Y & ~std::int64_t{kMask};
-    chunk.sides = {kNone, kNone, kNone, kNone};
+    chunk.across = {};
     chunk.linked = false;
     if ((end_.X & ~std::int64_t{kMask}) == chunk.x && (end_.Y & ~std::int64_t{kMask}) == chunk.y) {
       endRef_ = refOf(index, slotOf(end_));
@@ -970,13 +977,16 @@ Outcome run(Cells& cells, typename Cells::Queue& queue, const GridIndex& start,
     typename Cells::Key keys[4];
     typename Cells::Ref improved[4];
     unsigned count = 0;
+    const std::int64_t base = weightC + distC;
 #pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) {
       Cell& next = *around[i];
-      const std::int64_t cost = weightC + next.weight + distC + turn[i];
+      const std::int64_t cost = base + next.weight + turn[i];
       const bool better = cost < next.bound;
       next.bound = choose(better, Marks::Of(cost), next.bound);
-      next.dir = choose(better, static_cast<std::uint16_t>(kDirs[i]), next.dir);
+      // Chosen at the width of a register, where the choice is one conditional move.
+      next.dir = static_cast<std::uint16_t>(
+          choose<std::uint32_t>(better, static_cast<std::uint32_t>(kDirs[i]), next.dir));
       keys[count] = cells.KeyOf(cost);
       improved[count] = refs[i];
       count += better;
