@@ -323,8 +323,8 @@ void GraphEncoder::ClearEncoder(const NodePtr& head) {
   }
 }
 
-void GraphEncoder::Encode(Node* parent, Node* node, LadderJoinArray& joins,
-                          LadderNodeArray& nodes) {
+void GraphEncoder::Encode(Node* parent, Node* node, LadderJoinArray& joins, LadderNodeArray& nodes,
+                          LineHints* hints) {
   struct Frame {
     Node* node;
     std::size_t next;
@@ -337,6 +337,9 @@ void GraphEncoder::Encode(Node* parent, Node* node, LadderJoinArray& joins,
   stack.clear();
   std::int64_t next = nextNumber();
   auto visit = [&](const Node& from, Node* n) {
+    if (hints) {
+      hints->Step();
+    }
     MakeId(from, *n, next);
     nodes.MergeNodeArray(n);
     if (idOf(*n).GetMidLen() > 1) {
@@ -367,7 +370,8 @@ void GraphEncoder::Encode(Node* parent, Node* node, LadderJoinArray& joins,
 }
 
 LadderBlockArea GraphEncoder::Layout(Node* node, const LadderJoinArray& joins,
-                                     const LadderNodeArray& nodes, LadderBlockArea area) {
+                                     const LadderNodeArray& nodes, LadderBlockArea area,
+                                     LineHints* hints) {
   struct Frame {
     Node* node;
     std::size_t next;
@@ -394,6 +398,9 @@ LadderBlockArea GraphEncoder::Layout(Node* node, const LadderJoinArray& joins,
       if (!child) {
         continue;
       }
+      if (hints) {
+        hints->Step();
+      }
       child->SetCoordX(*top.node);
       child->SetCoordY(*top.node, joins, nodes);
       shape::AreaInfo raised = raisedToHold(top.area, *child);
@@ -412,7 +419,16 @@ LadderBlockArea GraphEncoder::Layout(Node* node, const LadderJoinArray& joins,
   }
 }
 
-shape::AreaInfo LayoutGraph(const NodePtr& head, const shape::AreaInfo& area) {
+shape::AreaInfo LayoutGraph(const NodePtr& head, const shape::AreaInfo& area, LineHints* hints) {
+  // Whatever of the hints the walks did not take, on every way out.
+  struct DrainAtEnd {
+    LineHints* hints;
+    ~DrainAtEnd() {
+      if (hints) {
+        hints->Drain();
+      }
+    }
+  } drain{hints};
   if (!head) {
     return area;
   }
@@ -431,12 +447,15 @@ shape::AreaInfo LayoutGraph(const NodePtr& head, const shape::AreaInfo& area) {
   numberedUpTo(0);
   GraphEncoder encoder;
   for (Node* node : reached.Nodes()) {
+    if (hints) {
+      hints->Step();
+    }
     clearNode(*node);
   }
   LadderJoinArray joins;
   LadderNodeArray nodes;
-  encoder.Encode(head.get(), head.get(), joins, nodes);
-  return encoder.Layout(head.get(), joins, nodes, LadderBlockArea(area)).area;
+  encoder.Encode(head.get(), head.get(), joins, nodes, hints);
+  return encoder.Layout(head.get(), joins, nodes, LadderBlockArea(area), hints).area;
 }
 
 } // namespace graph

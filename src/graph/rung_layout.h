@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "graph/line_hints.h"
 #include "graph/node.h"
 #include "graph/shape/shape.h"
 
@@ -103,11 +104,14 @@ public:
   void ClearEncoder(const NodePtr& head);
   // Numbers node, reached from parent, and everything after it (the first call has parent ==
   // node == the head), filling the node and join lists. Numbers are drawn from NodeIdManager.
-  void Encode(Node* parent, Node* node, LadderJoinArray& joins, LadderNodeArray& nodes);
+  // A step of hints, when given, goes with every node visited.
+  void Encode(Node* parent, Node* node, LadderJoinArray& joins, LadderNodeArray& nodes,
+              LineHints* hints = nullptr);
   // Places everything after node, running the area through each successor's part of the graph
   // in turn; sets the rows of every node reached. Answers the area after the last successor.
+  // A step of hints, when given, goes with every node placed.
   LadderBlockArea Layout(Node* node, const LadderJoinArray& joins, const LadderNodeArray& nodes,
-                         LadderBlockArea area);
+                         LadderBlockArea area, LineHints* hints = nullptr);
   // Numbers node when it has no number yet (the next number is next, which then advances) and
   // adds parent's ancestors and parent's number to its sets.
   static void MakeId(const Node& parent, Node& node, std::int64_t& next);
@@ -116,7 +120,9 @@ public:
 // Lays out the graph from head: resets NodeIdManager, clears, numbers and places. Answers the
 // area that the placement returns when started from area; its W and H never fall below area's.
 // A graph that is not walked along every path keeps its places and only widens the area to
-// hold them.
-shape::AreaInfo LayoutGraph(const NodePtr& head, const shape::AreaInfo& area);
+// hold them. The hints, when given, are asked for as the walks go, and whatever of them is left
+// at the end then.
+shape::AreaInfo LayoutGraph(const NodePtr& head, const shape::AreaInfo& area,
+                            LineHints* hints = nullptr);
 
 } // namespace graph

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "graph/line_hints.h"
+
 namespace node_build {
 
 // A rung's records are found link by link (a node, its successor list, the successor, its
@@ -13,6 +15,10 @@ namespace node_build {
 // lines together, so that their waits overlap. The addresses are hints to the processor only:
 // they are never read through, and one that no longer holds a record costs nothing but the
 // fetch.
+//
+// Walks over a list of rungs go in list order, so a rung's walk also asks for the next rung's
+// lines, a few at each step (Ahead), and notes the lines that the next rung's own notes lie on
+// (Note of a ReadAhead): the notes of the rung after that are then at hand when their turn comes.
 class ReadAhead {
 public:
   static constexpr std::size_t kLine = 64;
@@ -24,6 +30,21 @@ public:
     for (std::uintptr_t line : lines_) {
       __builtin_prefetch(reinterpret_cast<const void*>(line));
     }
+  }
+  // Asks for every line noted unless the walk before handed them out already (Ahead): a rung
+  // walked after the one before it in the list finds its lines asked for.
+  void FetchUnlessAhead() {
+    if (ahead_) {
+      ahead_ = false;
+      return;
+    }
+    Fetch();
+  }
+  // The lines noted, for the walk before this one to ask for as it goes. The notes must stay as
+  // they are until that walk ends.
+  graph::LineHints Ahead() {
+    ahead_ = true;
+    return graph::LineHints(lines_.data(), lines_.data() + lines_.size());
   }
 
   // The notes of a new walk follow; they replace the last walk's, whose memory they reuse.
@@ -37,6 +58,10 @@ public:
     }
   }
   template <class T> void Note(const T* p) { Note(p, sizeof(T)); }
+  // The lines that other's notes lie on.
+  void Note(const ReadAhead& other) {
+    Note(other.lines_.data(), other.lines_.size() * sizeof(other.lines_[0]));
+  }
   // Drops what the walk ended before; a walk that read the same lines writes nothing.
   void Finish() {
     if (count_ < lines_.size()) {
@@ -67,6 +92,8 @@ private:
 
   std::vector<std::uintptr_t> lines_;
   std::size_t count_ = 0;
+  // Whether the lines were handed out by Ahead since the last walk.
+  bool ahead_ = false;
 };
 
 } // namespace node_build

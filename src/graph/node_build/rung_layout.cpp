@@ -187,7 +187,6 @@ void noteLayoutReads(GraphicNode& head, ReadAhead& reads) {
   thread_local std::vector<const GraphicNode*> pending;
   pending.clear();
   pending.push_back(&head);
-  reads.Start();
   for (std::size_t visits = 0; !pending.empty() && visits < ReadAhead::kMaxLines; ++visits) {
     const GraphicNode* node = pending.back();
     pending.pop_back();
@@ -207,7 +206,6 @@ void noteLayoutReads(GraphicNode& head, ReadAhead& reads) {
       }
     }
   }
-  reads.Finish();
 }
 
 } // namespace
@@ -216,16 +214,25 @@ void BlockNode::Layout() {
   if (!Head) {
     return;
   }
-  layoutReads_.Fetch();
-  // Rungs are laid out in list order: the next one's records are asked for as well, so that
-  // they arrive while this one is laid out.
+  layoutReads_.FetchUnlessAhead();
+  // Rungs are laid out in list order: the next one's records are asked for as this one is laid
+  // out, so that they arrive in the meantime.
+  graph::LineHints ahead;
   if (Next) {
-    Next->layoutReads_.Fetch();
+    ahead = Next->layoutReads_.Ahead();
   }
-  shape::AreaInfo placed = graph::LayoutGraph(Head, Area);
+  shape::AreaInfo placed = graph::LayoutGraph(Head, Area, &ahead);
   Area.W = placed.W;
   Area.H = placed.H;
+  layoutReads_.Start();
   noteLayoutReads(*Head, layoutReads_);
+  // What the next rung's layout reads before its first node: the rung and its notes. Asked for
+  // with this rung's lines, they are at hand when this layout hands the next one's lines on.
+  if (Next) {
+    layoutReads_.Note(Next.get());
+    layoutReads_.Note(Next->layoutReads_);
+  }
+  layoutReads_.Finish();
 }
 
 namespace {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "graph/node_build/read_ahead.h"
@@ -62,6 +64,62 @@ TEST(ReadAhead, KeepsOnlyTheFirstLinesOfALargeWalk) {
   }
   reads.Finish();
   EXPECT_EQ(reads.size(), ReadAhead::kMaxLines);
+}
+
+} // namespace
+
+namespace {
+
+using graph::LineHints;
+
+// A walk hands the next rung's lines out a few at each step and the rest at its end, each line
+// once; a walk of no steps hands all of them out at its end.
+TEST(ReadAhead, AheadHandsEveryNotedLineOutOnceAFewAtAStep) {
+  std::vector<Lines> mem(2);
+  ReadAhead next;
+  next.Start();
+  next.Note(mem.data(), mem.size() * sizeof(Lines));
+  next.Finish();
+  ASSERT_EQ(next.size(), 16u);
+  for (std::size_t steps : {0u, 1u, 3u, 100u}) {
+    LineHints hints = next.Ahead();
+    std::size_t left = next.size();
+    for (std::size_t s = 0; s < steps; ++s) {
+      hints.Step();
+      left -= std::min(left, LineHints::kPerStep);
+      EXPECT_EQ(hints.left(), left) << steps;
+    }
+    hints.Drain();
+    EXPECT_EQ(hints.left(), 0u);
+  }
+  EXPECT_EQ(LineHints().left(), 0u);
+}
+
+// The lines a rung's notes lie on are noted like any record's: the walk before asks for them
+// with its own.
+TEST(ReadAhead, NotesTheLinesOfAnotherRungsNotes) {
+  std::vector<Lines> mem(3);
+  ReadAhead next;
+  next.Start();
+  for (const Lines& l : mem) {
+    for (std::size_t at = 0; at < sizeof l.bytes; at += ReadAhead::kLine) {
+      next.Note(l.bytes + at, 1);
+    }
+  }
+  next.Finish();
+  ASSERT_EQ(next.size(), mem.size() * 8);
+  ReadAhead reads;
+  reads.Start();
+  reads.Note(next);
+  reads.Finish();
+  // The lines the notes fill, and one more where their memory starts within a line.
+  const std::size_t bytes = next.size() * sizeof(std::uintptr_t);
+  EXPECT_GE(reads.size(), bytes / ReadAhead::kLine);
+  EXPECT_LE(reads.size(), bytes / ReadAhead::kLine + 1);
+  reads.Start();
+  reads.Note(ReadAhead{});
+  reads.Finish();
+  EXPECT_EQ(reads.size(), 0u);
 }
 
 } // namespace
