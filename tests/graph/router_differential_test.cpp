@@ -190,4 +190,19 @@ TEST(RouterDifferential, LargeWeightsAgree) {
   expectSameRoute(map, {-142, 98}, {-139, 101}, graph::Dijkstra::MaxSearchCells, "next door");
 }
 
+TEST(RouterDifferential, DistancesThatFallPast32BitsAgree) {
+  // Every weight fits 16 bits, but a corridor of the lowest of them (wires' shares taken off
+  // again and again) makes each step cost about -65,000: the search runs along it, and some
+  // 33,000 steps on its distances pass what 32 bits hold.
+  GridManagerMap map;
+  const int length = 33'500;
+  for (int x = 0; x <= length; ++x) {
+    map.RefreshWeigt({x, 0}, graph::NewWeight(-32'768));
+  }
+  expectSameRoute(map, {0, 0}, {length, 0}, graph::Dijkstra::MaxSearchCells, "down the corridor");
+  EXPECT_EQ(route(map, {0, 0}, {length, 0}).path.size(), static_cast<std::size_t>(length) + 1);
+  // Short of the limit the same corridor is searched in the table of small cells alone.
+  expectSameRoute(map, {0, 0}, {20'000, 0}, graph::Dijkstra::MaxSearchCells, "partway");
+}
+
 } // namespace
