@@ -306,13 +306,10 @@ public:
     // grandchild's offset and the child's. Each bit comes from one compare; the offset is picked
     // by conditional moves taken straight off the compares, so that a step's three choices cost
     // three moves in a row after the loads rather than a chain of shifts.
-    auto threeDown = [words](std::size_t i) {
-      auto bit = [words](std::size_t a) {
-        return static_cast<std::size_t>(words[a + 1] < keyBits(words[a]));
-      };
+    auto threeDown = [words, less](std::size_t i) {
       const std::size_t left = 2 * i, grand = 4 * i, great = 8 * i;
-      const std::size_t e0 = bit(great), e1 = 2 + bit(great + 2);
-      const std::size_t e2 = 4 + bit(great + 4), e3 = 6 + bit(great + 6);
+      const std::size_t e0 = less(great), e1 = 2 + less(great + 2);
+      const std::size_t e2 = 4 + less(great + 4), e3 = 6 + less(great + 6);
       const std::size_t underLeft = lessPick(words[grand + 1], words[grand], e1, e0);
       const std::size_t underRight = lessPick(words[grand + 3], words[grand + 2], e3, e2);
       return lessPick(words[left + 1], words[left], underRight, underLeft);
