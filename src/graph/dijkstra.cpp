@@ -509,8 +509,19 @@ public:
     constexpr std::size_t cells = std::size_t{1} << (2 * Shift);
     if (own_) {
       const WeightManagerPtr* chunk = own_->GridManager.ChunkSlots(g);
+      if (!chunk) {
+        for (std::size_t i = 0; i < cells; ++i) {
+          f(i, 1);
+        }
+        return;
+      }
+      // Cells with and without entries lie mixed on a canvas, so a jump on each slot would be
+      // missed often; an empty slot reads the handle of the default weight instead.
+      static const WeightManager kDefault{1};
+      const auto fallback = reinterpret_cast<std::uintptr_t>(&kDefault);
       for (std::size_t i = 0; i < cells; ++i) {
-        f(i, chunk && chunk[i] ? chunk[i]->Weight : 1);
+        const auto handle = reinterpret_cast<std::uintptr_t>(chunk[i].get());
+        f(i, reinterpret_cast<const WeightManager*>(choose(handle != 0, handle, fallback))->Weight);
       }
       return;
     }
@@ -591,8 +602,7 @@ public:
     if (chunks_.size() > KeptChunks) {
       chunks_.resize(KeptChunks);
       chunks_.shrink_to_fit();
-      cells_.resize(KeptChunks * kChunkCells);
-      cells_.shrink_to_fit();
+      cells_.reset(makeCells(KeptChunks));
     }
     if (w_ * h_ > KeptEntries) {
       w_ = h_ = 0;
@@ -624,7 +634,7 @@ public:
     Cell* cell;
     Ref ref;
   };
-  Taken Take(Ref ref) { return Taken{&cells_[ref], ref}; }
+  Taken Take(Ref ref) { return Taken{cells_.get() + ref, ref}; }
   // Whether the taken cell is the end cell.
   bool IsEnd(const Taken& t) const { return t.ref == endRef_; }
 
@@ -648,7 +658,7 @@ public:
     refs[1] = ref + choose(x == kMask, chunk.across[1], Ref(1));
     refs[2] = ref + choose(y == 0, chunk.across[2], Ref(0) - kSide);
     refs[3] = ref + choose(y == kMask, chunk.across[3], Ref(kSide));
-    Cell* cells = cells_.data();
+    Cell* cells = cells_.get();
 #pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) {
       out[i] = &cells[refs[i]];
@@ -658,12 +668,12 @@ public:
 
   // A cell the search has reached, for walking the path back.
   Cell& At(const GridIndex& g) {
-    return cells_[refOf(chunkOf(g), slotOf(g))];
+    return cells_.get()[refOf(chunkOf(g), slotOf(g))];
   }
 
   // Starts bringing in the cell of a queue entry taken soon.
   void Expect(Ref ref) const {
-    __builtin_prefetch(&cells_[ref]);
+    __builtin_prefetch(cells_.get() + ref);
   }
 
 private:
@@ -752,11 +762,17 @@ private:
       return kNone;
     }
     if (used_ == chunks_.size()) {
-      // Grown by half, as the pool is kept: a search a little larger than the last ones does
-      // not double what a thread holds.
-      const std::size_t count = std::min(kMaxChunks, std::max<std::size_t>(64, used_ + used_ / 2));
+      // Made at the size kept between searches, which holds all but the largest searches, and
+      // grown by half past it: a search a little larger than the last ones does not double what
+      // a thread holds.
+      const std::size_t count =
+          std::min(kMaxChunks, std::max<std::size_t>(KeptChunks, used_ + used_ / 2));
+      Cell* cells = makeCells(count);
+      if (cells_) {
+        std::memcpy(static_cast<void*>(cells), cells_.get(), used_ * kChunkCells * sizeof(Cell));
+      }
+      cells_.reset(cells);
       chunks_.resize(count);
-      cells_.resize(count * kChunkCells);
     }
     const auto index = static_cast<std::uint32_t>(used_++);
     ChunkInfo& chunk = chunks_[index];
@@ -767,7 +783,7 @@ private:
     if ((end_.X & ~std::int64_t{kMask}) == chunk.x && (end_.Y & ~std::int64_t{kMask}) == chunk.y) {
       endRef_ = refOf(index, slotOf(end_));
     }
-    Cell* cells = &cells_[index * kChunkCells];
+    Cell* cells = cells_.get() + index * kChunkCells;
     bool fits = true;
     weights_->ForChunk(g, [&](std::size_t slot, std::int64_t weight) {
       fits = fits && weight >= std::numeric_limits<std::int16_t>::min() &&
@@ -838,7 +854,17 @@ private:
   }
 
   const WeightReader* weights_ = nullptr;
-  std::vector<Cell> cells_;       // chunk k's cells from k * kChunkCells on
+  // Memory for as many chunks as chunks_ has entries, chunk k's cells from k * kChunkCells on.
+  // Every cell of a chunk is written when the chunk is filled, before any is read, so the memory
+  // is never cleared: a page is first touched when a search first reaches a chunk on it, and
+  // growing copies only the chunks in use.
+  struct FreeCells {
+    void operator()(Cell* cells) const { ::operator delete(static_cast<void*>(cells)); }
+  };
+  static Cell* makeCells(std::size_t chunks) {
+    return static_cast<Cell*>(::operator new(chunks* kChunkCells * sizeof(Cell)));
+  }
+  std::unique_ptr<Cell, FreeCells> cells_;
   std::vector<ChunkInfo> chunks_; // what the pool knows of each chunk
   GridIndex end_;
   Ref endRef_ = kNoRef;
