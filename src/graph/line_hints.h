@@ -1,6 +1,7 @@
 // Memory lines asked for a few at a time while a walk goes on.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -19,9 +20,16 @@ public:
   LineHints() = default;
   LineHints(const std::uintptr_t* begin, const std::uintptr_t* end) : next_(begin), end_(end) {}
 
+  // Spreads the lines left over a walk of the given steps: each step asks for as many as it
+  // takes to have asked for all of them at the last one (and never fewer than kPerStep).
+  void SpreadOver(std::size_t steps) {
+    if (steps > 0) {
+      perStep_ = std::max(kPerStep, (left() + steps - 1) / steps);
+    }
+  }
   // Asks for the next few lines.
   void Step() {
-    for (std::size_t k = 0; k < kPerStep && next_ != end_; ++k) {
+    for (std::size_t k = 0; k < perStep_ && next_ != end_; ++k) {
       __builtin_prefetch(reinterpret_cast<const void*>(*next_++));
     }
   }
@@ -36,6 +44,7 @@ public:
 private:
   const std::uintptr_t* next_ = nullptr;
   const std::uintptr_t* end_ = nullptr;
+  std::size_t perStep_ = kPerStep;
 };
 
 } // namespace graph

@@ -225,13 +225,13 @@ void BlockNode::Layout() {
   Area.W = placed.W;
   Area.H = placed.H;
   layoutReads_.Start();
-  noteLayoutReads(*Head, layoutReads_);
-  // What the next rung's layout reads before its first node: the rung and its notes. Asked for
-  // with this rung's lines, they are at hand when this layout hands the next one's lines on.
+  // What the next rung's layout reads before its first node: the rung and its notes. First
+  // among this rung's lines, they are at hand when this layout hands the next one's lines on.
   if (Next) {
     layoutReads_.Note(Next.get());
     layoutReads_.Note(Next->layoutReads_);
   }
+  noteLayoutReads(*Head, layoutReads_);
   layoutReads_.Finish();
 }
 
@@ -251,9 +251,9 @@ void appendConnector(GraphicNode& from, GraphicNode& to, const drawpen::D2Pen& p
 // For each successor of head, in order: everything after it, then it, then the connector that
 // leads to it. Along every path when everyPath is set (a node reached twice is drawn twice, the
 // same both times), otherwise each node once with all its connectors. What the walk reads of
-// each node is noted in reads.
+// each node is noted in reads; at each node it asks for a few of ahead's lines.
 void drawNodes(GraphicNode& head, const drawpen::D2Pen& pen, bool everyPath,
-               shape::DisplayList& out, ReadAhead& reads) {
+               shape::DisplayList& out, ReadAhead& reads, graph::LineHints& ahead) {
   struct Frame {
     GraphicNode* node;
     std::size_t next;
@@ -265,6 +265,7 @@ void drawNodes(GraphicNode& head, const drawpen::D2Pen& pen, bool everyPath,
     reads.Note(&node->Next);
     reads.Note(node->Next.data(), node->Next.size() * sizeof(node->Next[0]));
     noteElement(reads, node->Item.get());
+    ahead.Step();
     stack.push_back(Frame{node, 0});
   };
   stack.clear();
@@ -329,10 +330,12 @@ std::size_t pathVisits(GraphicNode& head, std::size_t limit) {
 } // namespace
 
 shape::DisplayList BlockNode::Draw(const drawpen::AbstractPen& pen) {
-  drawReads_.Fetch();
-  // Rungs are drawn in list order, as for the layout.
+  drawReads_.FetchUnlessAhead();
+  // Rungs are drawn in list order, as they are laid out: the next one's records are asked for
+  // as this one is drawn.
+  graph::LineHints ahead;
   if (Next) {
-    Next->drawReads_.Fetch();
+    ahead = Next->drawReads_.Ahead();
   }
   shape::DisplayList out;
   // Room for the commands as a rung draws them, each a group as a rule: the frame, an element
@@ -347,6 +350,8 @@ shape::DisplayList BlockNode::Draw(const drawpen::AbstractPen& pen) {
     visits = everyPath ? walks.visits : walks.nodes;
   }
   out.List.reserve(1 + 2 * visits + TxtList.size());
+  // The walk below takes up a node at every visit: the next rung's lines go out over all of them.
+  ahead.SpreadOver(visits);
   if (Item) {
     Item->DrawInto(pen, out.List);
   }
@@ -354,10 +359,16 @@ shape::DisplayList BlockNode::Draw(const drawpen::AbstractPen& pen) {
   const drawpen::D2Pen sub(pen.GetPoint(shape::Point{90, 40}), pen.GetSize(shape::Size{0, 0}), 1,
                            1);
   drawReads_.Start();
+  // What the next rung's drawing reads before its first node, first, as for the layout.
+  if (Next) {
+    drawReads_.Note(Next.get());
+    drawReads_.Note(Next->drawReads_);
+  }
   noteElement(drawReads_, Item.get());
   if (Head) {
-    drawNodes(*Head, sub, everyPath, out, drawReads_);
+    drawNodes(*Head, sub, everyPath, out, drawReads_, ahead);
   }
+  ahead.Drain();
   drawReads_.Note(TxtList.data(), TxtList.size() * sizeof(TxtList[0]));
   for (const auto& label : TxtList) {
     if (label) {

@@ -95,6 +95,34 @@ TEST(ReadAhead, AheadHandsEveryNotedLineOutOnceAFewAtAStep) {
   EXPECT_EQ(LineHints().left(), 0u);
 }
 
+// Spread over a walk, the lines are all out by its last step, and never fewer than the usual
+// few go out at a step; spread over no steps, a walk keeps the usual few.
+TEST(ReadAhead, SpreadHandsTheLinesOutByTheLastStep) {
+  std::vector<Lines> mem(4);
+  ReadAhead next;
+  next.Start();
+  next.Note(mem.data(), mem.size() * sizeof(Lines));
+  next.Finish();
+  ASSERT_EQ(next.size(), 32u);
+  struct Case {
+    std::size_t steps;
+    std::size_t perStep;
+  };
+  for (Case c : {Case{0, LineHints::kPerStep}, Case{3, 11}, Case{5, 7}, Case{8, 4},
+                 Case{20, LineHints::kPerStep}}) {
+    LineHints hints = next.Ahead();
+    hints.SpreadOver(c.steps);
+    hints.Step();
+    EXPECT_EQ(hints.left(), next.size() - c.perStep) << c.steps;
+    for (std::size_t s = 1; s < c.steps; ++s) {
+      hints.Step();
+    }
+    if (c.steps > 0) {
+      EXPECT_EQ(hints.left(), 0u) << c.steps;
+    }
+  }
+}
+
 // The lines a rung's notes lie on are noted like any record's: the walk before asks for them
 // with its own.
 TEST(ReadAhead, NotesTheLinesOfAnotherRungsNotes) {
