@@ -72,14 +72,20 @@ namespace {
 
 using graph::LineHints;
 
+// The notes of a walk that read all of mem.
+ReadAhead notedOver(const std::vector<Lines>& mem) {
+  ReadAhead reads;
+  reads.Start();
+  reads.Note(mem.data(), mem.size() * sizeof(Lines));
+  reads.Finish();
+  return reads;
+}
+
 // A walk hands the next rung's lines out a few at each step and the rest at its end, each line
 // once; a walk of no steps hands all of them out at its end.
 TEST(ReadAhead, AheadHandsEveryNotedLineOutOnceAFewAtAStep) {
   std::vector<Lines> mem(2);
-  ReadAhead next;
-  next.Start();
-  next.Note(mem.data(), mem.size() * sizeof(Lines));
-  next.Finish();
+  ReadAhead next = notedOver(mem);
   ASSERT_EQ(next.size(), 16u);
   for (std::size_t steps : {0u, 1u, 3u, 100u}) {
     LineHints hints = next.Ahead();
@@ -99,10 +105,7 @@ TEST(ReadAhead, AheadHandsEveryNotedLineOutOnceAFewAtAStep) {
 // few go out at a step; spread over no steps, a walk keeps the usual few.
 TEST(ReadAhead, SpreadHandsTheLinesOutByTheLastStep) {
   std::vector<Lines> mem(4);
-  ReadAhead next;
-  next.Start();
-  next.Note(mem.data(), mem.size() * sizeof(Lines));
-  next.Finish();
+  ReadAhead next = notedOver(mem);
   ASSERT_EQ(next.size(), 32u);
   struct Case {
     std::size_t steps;
