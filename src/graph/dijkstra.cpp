@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -87,6 +88,14 @@ public:
   void Trim(std::size_t keep) {
     if (capacity_ > keep) {
       release();
+    }
+  }
+
+  // The search's steps: room for a cell's neighbours, and a push of those that improve.
+  void Room(std::size_t) {}
+  void PushIf(bool c, Key key, const Item& item) {
+    if (c) {
+      Push(key, item);
     }
   }
 
@@ -235,8 +244,9 @@ private:
 
 // The pooled table's queue, the same heap again for 32-bit keys and items: each entry is one
 // 64-bit word, the key (shifted to count from zero, so that words order as keys do) above the
-// item. A level of the way down then costs one load, and moving an entry one store. Keys compare
-// with the other word's item bits cleared, so entries of equal keys never order by their items.
+// item. A level of the way down then costs one load, and moving an entry one store. Two keys
+// compare as their halves of the words alone, and an entry with a bound as its word against the
+// bound's item bits cleared, so entries of equal keys never order by their items.
 class PackedQueue {
 public:
   using Key = std::int32_t;
@@ -268,6 +278,28 @@ public:
     rise(words_, ++size_, wordOf(key, item));
   }
 
+  // Makes room for count more entries.
+  void Room(std::size_t count) {
+    if (size_ + count > capacity_) [[unlikely]] {
+      grow();
+    }
+  }
+  // Push(key, item) when c holds, in room made before. Whether a cell's neighbour improves goes
+  // either way about as often, so the entry is written past the last one in any case and only
+  // the count takes c; it then climbs only where it is queued and its parent's key is larger,
+  // which in a search is seldom.
+  void PushIf(bool c, Key key, Item item) {
+    Word* words = words_;
+    const Word word = wordOf(key, item);
+    const std::size_t j = size_ + 1;
+    words[j] = word;
+    size_ += c;
+    if (static_cast<unsigned>(c) & static_cast<unsigned>(word < keyBits(words[j / 2])))
+        [[unlikely]] {
+      rise(words, j, word);
+    }
+  }
+
   // The pop of SearchQueue in one pass down, with no way back up: on a heap the keys on the
   // path of chosen children only grow downwards, so the moving entry (the last one) belongs
   // right above the first of them that is not strictly smaller than it. Each place on the way
@@ -288,19 +320,11 @@ public:
     const Word movingKey = keyBits(moving);
     // 1 where the right one of the pair from a is strictly smaller.
     auto less = [words](std::size_t a) {
-      return static_cast<unsigned>(words[a + 1] < keyBits(words[a]));
-    };
-    // What place i takes, given its chosen child's entry below it; above holds whether i's own
-    // entry is smaller than the moving one (the top's place always gives way).
-    auto place = [moving, movingKey](Word own, bool above, Word below) {
-      return choose(below < movingKey, below, choose(above, moving, own));
+      return static_cast<unsigned>(keyAt(words + a + 1) < keyAt(words + a));
     };
     std::size_t i = 1;
-    Word own = top;
-    bool above = true;
-    auto foreseen = [moving, movingKey](Word own, bool above, Word below) {
-      return below < movingKey ? below : (above ? moving : own);
-    };
+    // The top's place always gives way.
+    Word keep = moving;
     // Three levels down from i: the place of the great-grandchild on the path of chosen
     // children, as an offset 0..7 among i's great-grandchildren, whose upper bits are the
     // grandchild's offset and the child's. Each bit comes from one compare; the offset is picked
@@ -310,31 +334,33 @@ public:
       const std::size_t left = 2 * i, grand = 4 * i, great = 8 * i;
       const std::size_t e0 = less(great), e1 = 2 + less(great + 2);
       const std::size_t e2 = 4 + less(great + 4), e3 = 6 + less(great + 6);
-      const std::size_t underLeft = lessPick(words[grand + 1], words[grand], e1, e0);
-      const std::size_t underRight = lessPick(words[grand + 3], words[grand + 2], e3, e2);
-      return lessPick(words[left + 1], words[left], underRight, underLeft);
+      const std::size_t underLeft = lessPick(words + grand, e1, e0);
+      const std::size_t underRight = lessPick(words + grand + 2, e3, e2);
+      return lessPick(words + left, underRight, underLeft);
     };
     // The top three levels, when the heap has them all.
     if (15 <= n) {
+      auto foreseen = [moving, movingKey](Word own, bool above, Word below) {
+        return below < movingKey ? below : (above ? moving : own);
+      };
       const std::size_t off = threeDown(1);
       const std::size_t child = 2 + (off >> 2), next = 4 + (off >> 1), last = 8 + off;
       const Word c = words[child], x = words[next], l = words[last];
-      words[1] = foreseen(own, true, c);
+      words[1] = foreseen(top, true, c);
       words[child] = foreseen(c, c < movingKey, x);
       words[next] = foreseen(x, x < movingKey, l);
-      own = l;
-      above = l < movingKey;
+      // What l's place keeps when its chosen child does not rise: the moving entry where l
+      // rose, else l.
+      keep = pickBelow(l, movingKey, moving, l);
       i = last;
     }
     while (8 * i + 7 <= n) {
       const std::size_t off = threeDown(i);
       const std::size_t child = 2 * i + (off >> 2), next = 4 * i + (off >> 1), last = 8 * i + off;
       const Word c = words[child], x = words[next], l = words[last];
-      words[i] = place(own, above, c);
-      words[child] = place(c, c < movingKey, x);
-      words[next] = place(x, x < movingKey, l);
-      own = l;
-      above = l < movingKey;
+      words[i] = stepDown(c, movingKey, moving, keep);
+      words[child] = stepDown(x, movingKey, moving, keep);
+      words[next] = stepDown(l, movingKey, moving, keep);
       i = last;
     }
     for (;;) {
@@ -346,13 +372,10 @@ public:
       if (left + 1 <= n) {
         child += less(left);
       }
-      const Word c = words[child];
-      words[i] = place(own, above, c);
-      own = c;
-      above = c < movingKey;
+      words[i] = stepDown(words[child], movingKey, moving, keep);
       i = child;
     }
-    words[i] = choose(above, moving, own);
+    words[i] = keep;
     return itemOf(top);
   }
 
@@ -366,18 +389,58 @@ private:
     return Word{biased} << 32 | item;
   }
   static Word keyBits(Word w) { return w & kKeyBits; }
-  // right's key < left's key ? a : b, the choice made by a conditional move on the compare's
-  // own flags.
-  static std::size_t lessPick(Word right, Word left, std::size_t a, std::size_t b) {
+  // The key half of the entry at p, read alone: its bits order as the keys do, so a compare of
+  // two keys needs no mask.
+  static constexpr std::size_t kKeyOffset = std::endian::native == std::endian::little ? 4 : 0;
+  static std::uint32_t keyAt(const Word* p) {
+    std::uint32_t key;
+    std::memcpy(&key, reinterpret_cast<const unsigned char*>(p) + kKeyOffset, sizeof key);
+    return key;
+  }
+  // The right one of the pair from p has the smaller key ? a : b, the choice made by a
+  // conditional move on the compare's own flags.
+  static std::size_t lessPick(const Word* p, std::size_t a, std::size_t b) {
 #if defined(__x86_64__)
     std::size_t out = b;
     asm("cmp %[l], %[r]\n\tcmovb %[a], %[out]"
         : [out] "+r"(out)
-        : [r] "r"(right), [l] "r"(keyBits(left)), [a] "r"(a)
+        : [r] "r"(keyAt(p + 1)), [l] "r"(keyAt(p)), [a] "r"(a)
         : "cc");
     return out;
 #else
-    return choose(right < keyBits(left), a, b);
+    return choose(keyAt(p + 1) < keyAt(p), a, b);
+#endif
+  }
+  // One place on the way down, given the entry w of its chosen child: what the place takes
+  // (w where w is below the moving entry, else what it keeps), and in keep what w's own place
+  // keeps in turn (the moving entry where w rose, else w). One compare serves both choices.
+  static Word stepDown(Word w, Word movingKey, Word moving, Word& keep) {
+#if defined(__x86_64__)
+    Word take;
+    asm("cmp %[mk], %[w]\n\tmov %[keep], %[take]\n\tcmovb %[w], %[take]\n\t"
+        "mov %[w], %[keep]\n\tcmovb %[mv], %[keep]"
+        : [take] "=&r"(take), [keep] "+&r"(keep)
+        : [w] "r"(w), [mk] "r"(movingKey), [mv] "r"(moving)
+        : "cc");
+    return take;
+#else
+    const bool rises = w < movingKey;
+    const Word take = rises ? w : keep;
+    keep = rises ? moving : w;
+    return take;
+#endif
+  }
+  // w < bound ? a : b, likewise.
+  static Word pickBelow(Word w, Word bound, Word a, Word b) {
+#if defined(__x86_64__)
+    Word out = b;
+    asm("cmp %[bound], %[w]\n\tcmovb %[a], %[out]"
+        : [out] "+r"(out)
+        : [w] "r"(w), [bound] "r"(bound), [a] "r"(a)
+        : "cc");
+    return out;
+#else
+    return choose(w < bound, a, b);
 #endif
   }
 
@@ -398,6 +461,8 @@ private:
   void grow() {
     const std::size_t capacity = std::max<std::size_t>(1024, capacity_ * 2);
     auto* words = static_cast<Word*>(::operator new(sizeof(Word) * (capacity + 1), kLine));
+    // Above the top: the lowest key, which no entry climbs past.
+    words[0] = 0;
     if (words_) {
       std::memcpy(words + 1, words_ + 1, sizeof(Word) * size_);
     }
@@ -995,11 +1060,9 @@ Outcome run(Cells& cells, typename Cells::Queue& queue, const GridIndex& start,
         }
       }
     }
-    // Whether a neighbour improves is hard to foresee, so the neighbours are weighed without a
-    // jump: each one that improves is written and listed, and the list is queued in order after.
-    typename Cells::Key keys[4];
-    typename Cells::Ref improved[4];
-    unsigned count = 0;
+    // Whether a neighbour improves is hard to foresee, so the neighbours are weighed and queued
+    // without a jump on it.
+    queue.Room(4);
     const std::int64_t base = weightC + distC;
 #pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) {
@@ -1010,12 +1073,7 @@ Outcome run(Cells& cells, typename Cells::Queue& queue, const GridIndex& start,
       // Chosen at the width of a register, where the choice is one conditional move.
       next.dir = static_cast<std::uint16_t>(
           choose<std::uint32_t>(better, static_cast<std::uint32_t>(kDirs[i]), next.dir));
-      keys[count] = cells.KeyOf(cost);
-      improved[count] = refs[i];
-      count += better;
-    }
-    for (unsigned k = 0; k < count; ++k) {
-      queue.Push(keys[k], improved[k]);
+      queue.PushIf(better, cells.KeyOf(cost), refs[i]);
     }
   }
   taken = counted;
