@@ -318,10 +318,8 @@ public:
       return itemOf(top);
     }
     const Word movingKey = keyBits(moving);
-    // 1 where the right one of the pair from a is strictly smaller.
-    auto less = [words](std::size_t a) {
-      return static_cast<unsigned>(keyAt(words + a + 1) < keyAt(words + a));
-    };
+    // a, and 1 more where the right one of the pair from a is strictly smaller.
+    auto pick = [words](std::size_t a) { return plusLess(a, words + a); };
     std::size_t i = 1;
     // The top's place always gives way.
     Word keep = moving;
@@ -330,10 +328,10 @@ public:
     // grandchild's offset and the child's. Each bit comes from one compare; the offset is picked
     // by conditional moves taken straight off the compares, so that a step's three choices cost
     // three moves in a row after the loads rather than a chain of shifts.
-    auto threeDown = [words, less](std::size_t i) {
+    auto threeDown = [words](std::size_t i) {
       const std::size_t left = 2 * i, grand = 4 * i, great = 8 * i;
-      const std::size_t e0 = less(great), e1 = 2 + less(great + 2);
-      const std::size_t e2 = 4 + less(great + 4), e3 = 6 + less(great + 6);
+      const std::size_t e0 = plusLess(0, words + great), e1 = plusLess(2, words + great + 2);
+      const std::size_t e2 = plusLess(4, words + great + 4), e3 = plusLess(6, words + great + 6);
       const std::size_t underLeft = lessPick(words + grand, e1, e0);
       const std::size_t underRight = lessPick(words + grand + 2, e3, e2);
       return lessPick(words + left, underRight, underLeft);
@@ -368,10 +366,7 @@ public:
       if (left > n) {
         break;
       }
-      std::size_t child = left;
-      if (left + 1 <= n) {
-        child += less(left);
-      }
+      const std::size_t child = left + 1 <= n ? pick(left) : left;
       words[i] = stepDown(words[child], movingKey, moving, keep);
       i = child;
     }
@@ -409,6 +404,17 @@ private:
     return out;
 #else
     return choose(keyAt(p + 1) < keyAt(p), a, b);
+#endif
+  }
+  // a, plus 1 where the right one of the pair from p has the smaller key: the compare's carry
+  // added in.
+  static std::size_t plusLess(std::size_t a, const Word* p) {
+#if defined(__x86_64__)
+    std::uint32_t right = keyAt(p + 1), left = keyAt(p);
+    asm("cmp %[l], %[r]\n\tadc $0, %[out]" : [out] "+r"(a) : [r] "r"(right), [l] "r"(left) : "cc");
+    return a;
+#else
+    return a + (keyAt(p + 1) < keyAt(p) ? 1 : 0);
 #endif
   }
   // One place on the way down, given the entry w of its chosen child: what the place takes
@@ -1002,6 +1008,31 @@ bool withinLimit(const GridIndex& g) {
 
 enum class Outcome { Reached, NotReached, Unfit };
 
+// Where cost is below the cell's bound: the cell's bound becomes that of cost and its direction
+// dir. Answers whether it was. Both choices are made without a jump, and on x86-64 straight off
+// the one compare.
+template <class Marks, class Cell> bool lower(Cell& cell, std::int64_t cost, std::uint32_t dir) {
+  std::int64_t bound = cell.bound;
+  // At the width of a register, where the choice is one conditional move.
+  std::uint32_t d = cell.dir;
+  const std::int64_t lowered = Marks::Of(cost);
+  bool better;
+#if defined(__x86_64__)
+  asm("cmp %[bound], %[cost]\n\tcmovl %[lowered], %[bound]\n\tcmovl %[dir], %[d]\n\t"
+      "setl %[better]"
+      : [bound] "+r"(bound), [d] "+r"(d), [better] "=r"(better)
+      : [cost] "r"(cost), [lowered] "r"(lowered), [dir] "r"(dir)
+      : "cc");
+#else
+  better = cost < bound;
+  bound = choose(better, lowered, bound);
+  d = choose(better, dir, d);
+#endif
+  cell.bound = static_cast<decltype(cell.bound)>(bound);
+  cell.dir = static_cast<std::uint16_t>(d);
+  return better;
+}
+
 // The search over one table. Answers Unfit, having changed nothing the caller sees, when the
 // table cannot hold the search; otherwise fills path (from the end back to the start) and taken.
 template <class Cells>
@@ -1068,11 +1099,7 @@ Outcome run(Cells& cells, typename Cells::Queue& queue, const GridIndex& start,
     for (int i = 0; i < 4; ++i) {
       Cell& next = *around[i];
       const std::int64_t cost = base + next.weight + turn[i];
-      const bool better = cost < next.bound;
-      next.bound = choose(better, Marks::Of(cost), next.bound);
-      // Chosen at the width of a register, where the choice is one conditional move.
-      next.dir = static_cast<std::uint16_t>(
-          choose<std::uint32_t>(better, static_cast<std::uint32_t>(kDirs[i]), next.dir));
+      const bool better = lower<Marks>(next, cost, static_cast<std::uint32_t>(kDirs[i]));
       queue.PushIf(better, cells.KeyOf(cost), refs[i]);
     }
   }
