@@ -392,6 +392,15 @@ private:
     std::memcpy(&key, reinterpret_cast<const unsigned char*>(p) + kKeyOffset, sizeof key);
     return key;
   }
+#if defined(__x86_64__)
+  // The key half of the entry at p where it lies, for a compare to read in place; read through
+  // a type that may alias the words, so that the compiler orders it with their stores.
+  typedef std::uint32_t __attribute__((may_alias)) KeyHalf;
+  static const KeyHalf& keyIn(const Word* p) {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(p) + kKeyOffset;
+    return *reinterpret_cast<const KeyHalf*>(bytes);
+  }
+#endif
   // The right one of the pair from p has the smaller key ? a : b, the choice made by a
   // conditional move on the compare's own flags.
   static std::size_t lessPick(const Word* p, std::size_t a, std::size_t b) {
@@ -399,7 +408,7 @@ private:
     std::size_t out = b;
     asm("cmp %[l], %[r]\n\tcmovb %[a], %[out]"
         : [out] "+r"(out)
-        : [r] "r"(keyAt(p + 1)), [l] "r"(keyAt(p)), [a] "r"(a)
+        : [r] "r"(keyAt(p + 1)), [l] "m"(keyIn(p)), [a] "r"(a)
         : "cc");
     return out;
 #else
@@ -410,8 +419,10 @@ private:
   // added in.
   static std::size_t plusLess(std::size_t a, const Word* p) {
 #if defined(__x86_64__)
-    std::uint32_t right = keyAt(p + 1), left = keyAt(p);
-    asm("cmp %[l], %[r]\n\tadc $0, %[out]" : [out] "+r"(a) : [r] "r"(right), [l] "r"(left) : "cc");
+    asm("cmp %[l], %[r]\n\tadc $0, %[out]"
+        : [out] "+r"(a)
+        : [r] "r"(keyAt(p + 1)), [l] "m"(keyIn(p))
+        : "cc");
     return a;
 #else
     return a + (keyAt(p + 1) < keyAt(p) ? 1 : 0);
