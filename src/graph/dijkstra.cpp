@@ -290,11 +290,12 @@ public:
   // which in a search is seldom.
   void PushIf(bool c, Key key, Item item) {
     Word* words = words_;
-    const Word word = wordOf(key, item);
+    const std::uint32_t biased = biasedKey(key);
+    const Word word = Word{biased} << 32 | item;
     const std::size_t j = size_ + 1;
     words[j] = word;
     size_ += c;
-    if (static_cast<unsigned>(c) & static_cast<unsigned>(word < keyBits(words[j / 2])))
+    if (static_cast<unsigned>(c) & static_cast<unsigned>(biased < keyAt(words + j / 2)))
         [[unlikely]] {
       rise(words, j, word);
     }
@@ -379,10 +380,8 @@ private:
   static constexpr Word kKeyBits = ~Word{0} << 32;
   static constexpr std::align_val_t kLine{64};
 
-  static Word wordOf(Key key, Item item) {
-    const auto biased = static_cast<std::uint32_t>(key) ^ 0x8000'0000u;
-    return Word{biased} << 32 | item;
-  }
+  static std::uint32_t biasedKey(Key key) { return static_cast<std::uint32_t>(key) ^ 0x8000'0000u; }
+  static Word wordOf(Key key, Item item) { return Word{biasedKey(key)} << 32 | item; }
   static Word keyBits(Word w) { return w & kKeyBits; }
   // The key half of the entry at p, read alone: its bits order as the keys do, so a compare of
   // two keys needs no mask.
