@@ -380,7 +380,9 @@ private:
   static constexpr Word kKeyBits = ~Word{0} << 32;
   static constexpr std::align_val_t kLine{64};
 
-  static std::uint32_t biasedKey(Key key) { return static_cast<std::uint32_t>(key) ^ 0x8000'0000u; }
+  static std::uint32_t biasedKey(Key key) {
+    return static_cast<std::uint32_t>(key) ^ 0x8000'0000u;
+  }
   static Word wordOf(Key key, Item item) { return Word{biasedKey(key)} << 32 | item; }
   static Word keyBits(Word w) { return w & kKeyBits; }
   // The key half of the entry at p, read alone: its bits order as the keys do, so a compare of
