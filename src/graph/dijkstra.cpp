@@ -350,7 +350,7 @@ public:
       words[next] = foreseen(x, x < movingKey, l);
       // What l's place keeps when its chosen child does not rise: the moving entry where l
       // rose, else l.
-      keep = pickBelow(l, movingKey, moving, l);
+      keep = choose(l < movingKey, moving, l);
       i = last;
     }
     while (8 * i + 7 <= n) {
@@ -448,20 +448,6 @@ private:
     return take;
 #endif
   }
-  // w < bound ? a : b, likewise.
-  static Word pickBelow(Word w, Word bound, Word a, Word b) {
-#if defined(__x86_64__)
-    Word out = b;
-    asm("cmp %[bound], %[w]\n\tcmovb %[a], %[out]"
-        : [out] "+r"(out)
-        : [w] "r"(w), [bound] "r"(bound), [a] "r"(a)
-        : "cc");
-    return out;
-#else
-    return choose(w < bound, a, b);
-#endif
-  }
-
   // Moves word up from place j while its key is strictly smaller than its parent's.
   static void rise(Word* words, std::size_t j, Word word) {
     while (j > 1) {
