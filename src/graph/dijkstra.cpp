@@ -290,8 +290,8 @@ public:
   // which in a search is seldom.
   void PushIf(bool c, Key key, Item item) {
     Word* words = words_;
+    const Word word = wordOf(key, item);
     const std::uint32_t biased = biasedKey(key);
-    const Word word = Word{biased} << 32 | item;
     const std::size_t j = size_ + 1;
     words[j] = word;
     size_ += c;
@@ -448,6 +448,7 @@ private:
     return take;
 #endif
   }
+
   // Moves word up from place j while its key is strictly smaller than its parent's.
   static void rise(Word* words, std::size_t j, Word word) {
     while (j > 1) {
