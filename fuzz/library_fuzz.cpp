@@ -49,11 +49,22 @@ bool hidden(const std::string& name) {
          (name.size() >= 2 && name.rfind("__", 0) == 0);
 }
 
+// A section of a kind whose pins the service reads (inputs, outputs, in-outs); the others, say a
+// local section where a unit's inputs stand, give no pins, so the load builds nothing of them.
+const ast::DeclareBlockAST* pinSection(const ast::ExprAST* node) {
+  if (dynamic_cast<const ast::ExprInputVariableDeclareBlockAST*>(node) ||
+      dynamic_cast<const ast::ExprOutputVariableDeclareBlockAST*>(node) ||
+      dynamic_cast<const ast::ExprInOutVariableDeclareBlockAST*>(node)) {
+    return static_cast<const ast::DeclareBlockAST*>(node);
+  }
+  return nullptr;
+}
+
 // The names and pins of a declaration section list, as text.
 std::string pins(const std::vector<ast::ExprPtr>& sections) {
   std::string out;
   for (const ast::ExprPtr& node : sections) {
-    const auto* section = dynamic_cast<const ast::DeclareBlockAST*>(node.get());
+    const ast::DeclareBlockAST* section = pinSection(node.get());
     if (section == nullptr) {
       out += "-;";
       continue;
