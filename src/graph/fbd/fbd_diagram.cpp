@@ -31,6 +31,7 @@ diagram::DiagramPtr FBDiagram::NewDiagram() {
   V2.State = kEditMode;
   V2.CompMap.InitMap();
   V2.GridMap.InitMap();
+  boxCells_ = 0;
   std::shared_ptr<FBDiagram> self = weak_from_this().lock();
   if (!self) {
     // A document nobody shares cannot be registered.

@@ -200,7 +200,8 @@ public:
   // those the layout before had found over the same weights.
   std::size_t RoutesSearched() const { return routes_.Routed(); }
   // Puts the box's footprint on the grid (80 on every cell under it and one cell in front and
-  // above it) and records it; a node that holds no FBD box is left alone.
+  // above it) and records it; a node that holds no FBD box is left alone, and a box is recorded
+  // with no cells when the document's footprints would pass their bound.
   void AddFBDWeight(const GraphicNodePtr& node);
   // Takes the recorded footprint off the grid.
   void RemoveFBDWeight(const GraphicNodePtr& node);
@@ -299,6 +300,8 @@ private:
   bool keepOriginal_ = false;
   // The last layout's routes.
   RouteMemo routes_;
+  // The cells the box footprints on the grid take, all together.
+  std::size_t boxCells_ = 0;
 };
 
 using FBDiagramPtr = std::shared_ptr<FBDiagram>;

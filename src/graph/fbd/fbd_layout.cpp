@@ -1,5 +1,6 @@
 // Laying out the FBD document: labels and pins follow their boxes, box footprints stay on the
 // routing grid, and every wire is routed afresh around the boxes.
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <optional>
@@ -21,9 +22,12 @@ using shape::AreaInfo;
 constexpr std::int64_t kBoxWeight = 80;
 constexpr std::int64_t kWireWeight = 2;
 
-// A footprint of more cells than this cannot come from a library block (their sizes follow their
-// pin names); a box that claims one (a damaged file) is left off the grid rather than walked.
-constexpr std::int64_t kMaxFootprintCells = std::int64_t{1} << 22;
+// The most cells the footprints of one document's boxes take on the grid, all together. A
+// library block's size follows its pin names, so a box takes some tens to some thousands of
+// cells, and a sheet's boxes lie side by side; a box that would pass this (a damaged file that
+// claims one millions of cells wide) is left off the grid rather than walked, so that no layout
+// weighs, compares or searches millions of cells.
+constexpr std::int64_t kMaxBoxCells = std::int64_t{1} << 18;
 
 // Wires whose ends lie this many cells apart or more (across plus down) are given the simple
 // route without a search. On a canvas of free cells a search takes about 2 d^2 cells from its
@@ -159,7 +163,8 @@ std::vector<graph::GridIndex> routeCells(const graph::GridMap& map, const graph:
 // The cells of a box footprint: the cells under its area, and one cell more in front of and
 // above it except where that would go below column or row 1. Empty for a box that holds no FBD
 // record or claims an absurd size.
-std::vector<graph::GridIndex> footprintOf(const GraphicNodePtr& node) {
+// The cells under the box, none when they are more than room.
+std::vector<graph::GridIndex> footprintOf(const GraphicNodePtr& node, std::int64_t room) {
   if (!node || !dynamic_cast<const ladder_display::FB_FBD*>(node->Item.get())) {
     return {};
   }
@@ -177,7 +182,7 @@ std::vector<graph::GridIndex> footprintOf(const GraphicNodePtr& node) {
   }
   const std::int64_t cols = lastCol - firstCol + 1;
   const std::int64_t rows = lastRow - firstRow + 1;
-  if (cols > kMaxFootprintCells || rows > kMaxFootprintCells / cols) {
+  if (cols > room || rows > room / cols) {
     return {};
   }
   std::vector<graph::GridIndex> cells;
@@ -286,11 +291,18 @@ void FBDiagram::AddFBDWeight(const GraphicNodePtr& node) {
   if (!node || !dynamic_cast<const ladder_display::FB_FBD*>(node->Item.get())) {
     return;
   }
-  std::vector<graph::GridIndex> cells = footprintOf(node);
+  graph::ComponentIndex key = boxComponent(node);
+  // A box recorded under the same id before (only a damaged file has two) gives its record up.
+  if (auto it = V2.CompMap.CompManager.find(key); it != V2.CompMap.CompManager.end()) {
+    boxCells_ -= std::min(boxCells_, it->second.size());
+  }
+  std::vector<graph::GridIndex> cells =
+      footprintOf(node, kMaxBoxCells - static_cast<std::int64_t>(boxCells_));
   for (const graph::GridIndex& cell : cells) {
     V2.GridMap.RefreshWeigt(cell, graph::NewWeight(kBoxWeight));
   }
-  V2.CompMap.AddMap(boxComponent(node), std::move(cells));
+  boxCells_ += cells.size();
+  V2.CompMap.AddMap(key, std::move(cells));
 }
 
 void FBDiagram::RemoveFBDWeight(const GraphicNodePtr& node) {
@@ -298,10 +310,15 @@ void FBDiagram::RemoveFBDWeight(const GraphicNodePtr& node) {
     return;
   }
   graph::ComponentIndex key = boxComponent(node);
-  for (const graph::GridIndex& cell : V2.CompMap.GetGrids(key)) {
+  auto it = V2.CompMap.CompManager.find(key);
+  if (it == V2.CompMap.CompManager.end()) {
+    return;
+  }
+  for (const graph::GridIndex& cell : it->second) {
     V2.GridMap.RefreshWeigt(cell, graph::NewWeight(-kBoxWeight));
   }
-  V2.CompMap.DeleteMap(key);
+  boxCells_ -= std::min(boxCells_, it->second.size());
+  V2.CompMap.CompManager.erase(it);
 }
 
 void FBDiagram::SetFBDWeightMap() {

@@ -79,6 +79,40 @@ TEST_F(Footprint, HasNoMarginBeforeColumnOrRowOne) {
   }
 }
 
+// A box that claims millions of cells (a damaged file) is left off the grid, and so is one that
+// would take the document's footprints past their bound, until a box taken off makes room.
+TEST_F(Footprint, StaysWithinTheDocumentsBound) {
+  FBDiagram& doc = *win->doc;
+  auto cellsOf = [&doc](const std::string& id) {
+    return doc.V2.CompMap.GetGrids(graph::ComponentIndex{0, id}).size();
+  };
+  auto wide = boxAt(AreaInfo{450, 90, 9830400, 120, 1}, "FB_NAME#0#1");
+  doc.AddFBDWeight(wide);
+  EXPECT_EQ(doc.V2.GridMap.EntryCount(), 0u);
+  EXPECT_EQ(cellsOf("FB_NAME#0#1"), 0u);
+  // Two boxes of some 150,000 cells each, more than the bound together.
+  auto first = boxAt(AreaInfo{0, 0, 30 * 499, 30 * 299, 1}, "FB_NAME#0#2");
+  auto second = boxAt(AreaInfo{0, 9000, 30 * 499, 30 * 299, 1}, "FB_NAME#0#3");
+  auto small = boxAt(AreaInfo{20000, 60, 120, 90, 1}, "FB_NAME#0#4");
+  doc.AddFBDWeight(first);
+  const std::size_t big = cellsOf("FB_NAME#0#2");
+  EXPECT_GT(big, 140'000u);
+  doc.AddFBDWeight(second);
+  doc.AddFBDWeight(small);
+  EXPECT_EQ(cellsOf("FB_NAME#0#3"), 0u);
+  EXPECT_EQ(cellsOf("FB_NAME#0#4"), 30u);
+  EXPECT_EQ(doc.V2.GridMap.EntryCount(), big + 30u);
+  // The first one off, the second one fits.
+  doc.RemoveFBDWeight(first);
+  doc.RemoveFBDWeight(second);
+  doc.AddFBDWeight(second);
+  EXPECT_GT(cellsOf("FB_NAME#0#3"), 140'000u);
+  doc.RemoveFBDWeight(second);
+  doc.RemoveFBDWeight(small);
+  doc.RemoveFBDWeight(wide);
+  EXPECT_EQ(doc.V2.GridMap.EntryCount(), 0u);
+}
+
 // Boxes A (180, 90), B (780, 90) and C (480, 90) between them; A's output wired to B's input.
 class Routing : public FBDSession {
 public:
