@@ -162,8 +162,7 @@ std::vector<graph::GridIndex> routeCells(const graph::GridMap& map, const graph:
 
 // The cells of a box footprint: the cells under its area, and one cell more in front of and
 // above it except where that would go below column or row 1. Empty for a box that holds no FBD
-// record or claims an absurd size.
-// The cells under the box, none when they are more than room.
+// record or whose footprint would be more than room cells.
 std::vector<graph::GridIndex> footprintOf(const GraphicNodePtr& node, std::int64_t room) {
   if (!node || !dynamic_cast<const ladder_display::FB_FBD*>(node->Item.get())) {
     return {};
