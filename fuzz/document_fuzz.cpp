@@ -2,15 +2,14 @@
 // as an FBD window does (read, rebuilt, laid out, drawn to JSON, edited), probed for its kind and
 // read as an FBD body whose pins and wires are rebuilt. Nothing may crash, hang or grow without
 // bound, and nothing of a document may stay registered once its topic is gone.
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
+#include "fuzz_support.h"
 #include "graph/diagram/fbd_body.h"
 #include "graph/event/event.h"
 #include "graph/factory/factory.h"
@@ -39,10 +38,7 @@ int file = -1;
 std::string path;
 
 void check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "document fuzz: %s\n", what);
-    __builtin_trap();
-  }
+  fuzzsupport::Check(ok, "document fuzz", what);
 }
 
 void reopenAsLadder() {
@@ -103,12 +99,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   file = ::memfd_create("document", MFD_CLOEXEC);
   check(file >= 0, "no memory file");
   path = "/proc/self/fd/" + std::to_string(file);
-  // What damaged documents print is of no interest here.
-  int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (null >= 0) {
-    ::dup2(null, STDOUT_FILENO);
-    ::close(null);
-  }
+  fuzzsupport::SilenceStdout();
   return 0;
 }
 

@@ -4,12 +4,8 @@
 // blocks, wires, drags, renames, variable lists, saving and reopening); a marked byte takes the
 // text up to the next line break as one raw message. Nothing may crash, hang or grow without
 // bound, and nothing of the window may stay registered once its connection is gone.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -18,6 +14,7 @@
 #include <vector>
 
 #include "channel/win_channel.h"
+#include "fuzz_support.h"
 #include "graph/event/event.h"
 #include "graph/ladder_FB/library.h"
 #include "graph/node_build/save_load_state.h"
@@ -40,10 +37,7 @@ public:
 };
 
 void check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "window fuzz: %s\n", what);
-    __builtin_trap();
-  }
+  fuzzsupport::Check(ok, "window fuzz", what);
 }
 
 // The window's document lives in a folder of its own; every input starts without it.
@@ -192,12 +186,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   request = "/ladder-diagram/1&" + document + "&old";
   library = std::string(PLC_FIXTURES_DIR) + "/objstream/defs/small.def";
   writer = platform::WsWriter::Start(std::make_shared<Discard>());
-  // What the editors print is of no interest here.
-  int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (null >= 0) {
-    ::dup2(null, STDOUT_FILENO);
-    ::close(null);
-  }
+  fuzzsupport::SilenceStdout();
   return 0;
 }
 
