@@ -1,6 +1,9 @@
 // Area rules shared by the element records.
 #pragma once
 
+#include <cstring>
+#include <type_traits>
+
 #include "graph/shape/shape.h"
 
 namespace ladder_display {
@@ -15,6 +18,20 @@ inline shape::Point MidLeft(const shape::AreaInfo& a) {
 }
 inline shape::Point MidRight(const shape::AreaInfo& a) {
   return shape::Point{a.X + a.W, a.Y + a.H / 2};
+}
+
+// Stores v in to unless to holds the same bits already. Every redraw and layout of a document
+// writes the same points and areas again; left unwritten, the records' lines stay clean, and a
+// document larger than the cache is not written back to memory on every redraw.
+template <class T> void StoreIfChanged(T& to, const T& v) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  if (std::memcmp(&to, &v, sizeof(T)) != 0) {
+    to = v;
+  }
+}
+template <class T> const T& StoredIfChanged(T& to, const T& v) {
+  StoreIfChanged(to, v);
+  return to;
 }
 
 } // namespace ladder_display

@@ -174,7 +174,7 @@ constexpr double kGlyphScale = 0.375;
 
 void drawCoil(SimpleElement& e, const drawpen::AbstractPen& pen, const char* group,
               const CoilGlyph* letter, shape::DisplayGroup& out) {
-  e.Offset = pen.GetPoint(Point{0, 0});
+  StoreIfChanged(e.Offset, pen.GetPoint(Point{0, 0}));
   drawpen::D2Pen glyphPen(pen.GetPoint(Point{e.Pos.X, e.Pos.Y}), pen.GetSize(shape::Size{0, 0}),
                           kGlyphScale, kGlyphScale);
   double bracketWidth = letter ? glyphPen.GetNumber(3.28333187) : 2;

@@ -14,7 +14,7 @@ enum class Negation { None, AfterBars, Last };
 
 void drawContact(SimpleElement& e, const drawpen::AbstractPen& pen, const char* group,
                  Negation negation, shape::DisplayGroup& out) {
-  e.Offset = pen.GetPoint(Point{0, 0});
+  StoreIfChanged(e.Offset, pen.GetPoint(Point{0, 0}));
   const AreaInfo& p = e.Pos;
   // Room for just the commands drawn: a command is a large record, a group that grows moves
   // those it holds, and a block no larger than it must be is one the allocator keeps at hand.
@@ -45,7 +45,7 @@ void drawContact(SimpleElement& e, const drawpen::AbstractPen& pen, const char* 
 
 void drawBranch(SimpleElement& e, const drawpen::AbstractPen& pen, const char* group,
                 shape::DisplayGroup& out) {
-  e.Offset = pen.GetPoint(Point{0, 0});
+  StoreIfChanged(e.Offset, pen.GetPoint(Point{0, 0}));
   const AreaInfo& p = e.Pos;
   shape::DisplayGroup& cmds = prim::AddGroup(out, group);
   prim::AddLine(cmds, pen.GetPoint(Point{p.X, p.Y + 24}), pen.GetPoint(Point{p.X + 12, p.Y + 24}),
@@ -117,7 +117,7 @@ void BranchUp::DrawInto(const drawpen::AbstractPen& pen, shape::DisplayGroup& ou
 }
 
 DisplayList Empty::Draw(const drawpen::AbstractPen& pen) {
-  Offset = pen.GetPoint(Point{0, 0});
+  StoreIfChanged(Offset, pen.GetPoint(Point{0, 0}));
   return DisplayList{};
 }
 
