@@ -10,7 +10,7 @@ DisplayList Block::Draw(const drawpen::AbstractPen& pen) {
 }
 
 void Block::DrawInto(const drawpen::AbstractPen& pen, shape::DisplayGroup& out) {
-  Offset = pen.GetPoint(Point{0, 0});
+  StoreIfChanged(Offset, pen.GetPoint(Point{0, 0}));
   double w = Pos.W;
   double h = Pos.H;
   shape::DisplayGroup& cmds = prim::AddGroup(out, "Block");

@@ -20,10 +20,10 @@ public:
   AreaInfo GetArea() const override { return Pos; }
   std::string GetLadderTextId() const override { return TextId; }
   std::string GetLadderType() const override { return Type; }
-  Point GetLeftPoint() override { return LeftPoint = MidLeft(Pos); }
+  Point GetLeftPoint() override { return StoredIfChanged(LeftPoint, MidLeft(Pos)); }
   Point GetPenOffset() const override { return Offset; }
-  Point GetRightPoint() override { return RightPoint = MidRight(Pos); }
-  void SetArea(const AreaInfo& area) override { Pos = UnitScale(area); }
+  Point GetRightPoint() override { return StoredIfChanged(RightPoint, MidRight(Pos)); }
+  void SetArea(const AreaInfo& area) override { StoreIfChanged(Pos, UnitScale(area)); }
   void SetLadderType(const std::string& type) override { Type = type; }
 
   template <class V> void fields(V& v) {
