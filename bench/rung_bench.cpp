@@ -8,6 +8,7 @@
 #include "graph/ladder_display/simple.h"
 #include "graph/node_build/cursor.h"
 #include "graph/node_build/rung_list.h"
+#include "platform/records.h"
 
 namespace {
 
@@ -18,7 +19,8 @@ GraphicNodePtr element(const std::string& type) {
   if (type.rfind("Branch", 0) == 0) {
     size.W = 12;
   }
-  return std::make_shared<GraphicNode>(std::make_shared<ladder_display::LD>(type, "x#0", size));
+  return platform::MakeRecord<GraphicNode>(
+      platform::MakeRecord<ladder_display::LD>(type, "x#0", size));
 }
 
 struct Program {

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "objstream/objstream.h"
+#include "platform/records.h"
 
 namespace graph {
 
@@ -214,18 +215,18 @@ TestingIdSet MakeIdSet(std::initializer_list<std::int64_t> numbers) {
 }
 
 IdPtr NewId() {
-  return std::make_shared<TestingId>();
+  return platform::MakeRecord<TestingId>();
 }
 
 IdPtr TestingId::self() {
   if (auto owned = weak_from_this().lock()) {
     return owned;
   }
-  return std::make_shared<TestingId>(*this);
+  return platform::MakeRecord<TestingId>(*this);
 }
 
 IdPtr TestingId::ClearId() const {
-  return std::make_shared<TestingId>(MakeIdSet(), MakeIdSet(), MakeIdSet());
+  return platform::MakeRecord<TestingId>(MakeIdSet(), MakeIdSet(), MakeIdSet());
 }
 
 IdPtr TestingId::GetFullId() {
@@ -233,7 +234,7 @@ IdPtr TestingId::GetFullId() {
 }
 
 IdPtr TestingId::GetHead() const {
-  return std::make_shared<TestingId>(HeadId, std::nullopt, std::nullopt);
+  return platform::MakeRecord<TestingId>(HeadId, std::nullopt, std::nullopt);
 }
 
 int TestingId::GetIdLen() const {
@@ -253,7 +254,7 @@ std::int64_t TestingId::GetLastId() const {
 }
 
 IdPtr TestingId::GetMid() const {
-  return std::make_shared<TestingId>(std::nullopt, MidId, std::nullopt);
+  return platform::MakeRecord<TestingId>(std::nullopt, MidId, std::nullopt);
 }
 
 int TestingId::GetMidLen() const {
@@ -267,7 +268,7 @@ IdPtr TestingId::GetOrCreateLast() {
     NodeIdManager = NodeIdManager->Increase();
     result = std::dynamic_pointer_cast<TestingId>(fresh);
     if (!result) {
-      result = std::make_shared<TestingId>(std::nullopt, std::nullopt, MakeIdSet({0}));
+      result = platform::MakeRecord<TestingId>(std::nullopt, std::nullopt, MakeIdSet({0}));
     }
   } else {
     result = std::static_pointer_cast<TestingId>(self());
@@ -371,7 +372,7 @@ platform::Error TestingId::DecodeSelf(std::span<const std::uint8_t> bytes) {
 }
 
 IdPtr TestingIdManager::GetId() const {
-  return std::make_shared<TestingId>(std::nullopt, std::nullopt, MakeIdSet({NextId}));
+  return platform::MakeRecord<TestingId>(std::nullopt, std::nullopt, MakeIdSet({NextId}));
 }
 
 IdManagerPtr TestingIdManager::Increase() const {

@@ -24,6 +24,7 @@
 #include "objstream/wire.h"
 #include "platform/error.h"
 #include "platform/pages.h"
+#include "platform/records.h"
 
 namespace objstream::detail {
 
@@ -397,7 +398,7 @@ template <class C> std::shared_ptr<C> makeValue(Decoder& d) {
   if (d.ArenaOf()) {
     return std::allocate_shared<C>(ArenaAllocator<C>(d.ArenaOf()));
   }
-  return std::make_shared<C>();
+  return platform::MakeRecord<C>();
 }
 
 template <class I> bool decodeInterface(Decoder& d, std::shared_ptr<I>& v) {

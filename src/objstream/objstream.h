@@ -131,13 +131,14 @@
 #include "objstream/typedesc.h"
 #include "objstream/wire.h"
 #include "platform/error.h"
+#include "platform/records.h"
 
 namespace objstream {
 
 namespace detail {
 
 template <class C> std::shared_ptr<void> makeObject() {
-  return std::make_shared<C>();
+  return platform::MakeRecord<C>();
 }
 template <class C> std::shared_ptr<void> makeObjectIn(const std::shared_ptr<Arena>& arena) {
   return std::allocate_shared<C>(ArenaAllocator<C>(arena));

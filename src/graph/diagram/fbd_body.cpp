@@ -7,6 +7,7 @@
 #include "graph/event/event.h"
 #include "graph/node_build/item_select.h"
 #include "graph/node_build/save_load_state.h"
+#include "platform/records.h"
 
 namespace diagram {
 
@@ -121,7 +122,8 @@ std::vector<node_build::ConnectNodePtr> RebuildPins(const std::vector<ConnData>&
   std::vector<node_build::ConnectNodePtr> rebuilt;
   rebuilt.reserve(pins.size());
   for (const ConnData& stored : pins) {
-    auto pin = std::make_shared<node_build::ConnectNode>(stored.Item, chain.At(stored.Parentid));
+    auto pin =
+        platform::MakeRecord<node_build::ConnectNode>(stored.Item, chain.At(stored.Parentid));
     pin->IsTerminal = stored.IsTerminal;
     pin->IsSelect = stored.IsSelect;
     node_build::RegisterItemSelect(saveload::ListenerChanName, pin);
@@ -142,7 +144,7 @@ RebuildWires(const std::vector<EdgeData>& wires,
       ++dropped;
       continue;
     }
-    auto wire = std::make_shared<node_build::EdgeInfo>();
+    auto wire = platform::MakeRecord<node_build::EdgeInfo>();
     wire->Direction = stored.Direction;
     wire->From = from;
     wire->To = to;

@@ -6,6 +6,7 @@
 #include "graph/ladder_display/fb.h"
 #include "graph/ladder_display/simple.h"
 #include "graph/node_build/item_select.h"
+#include "platform/records.h"
 
 namespace fbd {
 
@@ -18,8 +19,9 @@ constexpr std::array<const char*, 13> kCommands = {
 } // namespace
 
 diagram::DiagramPtr FBDiagram::NewDiagram() {
-  ListHead = std::make_shared<node_build::GraphicNode>(
-      std::make_shared<ladder_display::Empty>("Empty", "empty", shape::AreaInfo{0, 0, 0, 0, 1}));
+  ListHead =
+      platform::MakeRecord<node_build::GraphicNode>(platform::MakeRecord<ladder_display::Empty>(
+          "Empty", "empty", shape::AreaInfo{0, 0, 0, 0, 1}));
   Cursor.Set(ListHead);
   Area = shape::AreaInfo{0, 0, 0, 0, 1};
   POUType = "Function Block";

@@ -12,6 +12,7 @@
 #include "graph/node_build/item_select.h"
 #include "graph/node_build/rung_list.h"
 #include "platform/out.h"
+#include "platform/records.h"
 
 namespace fbd {
 
@@ -79,7 +80,7 @@ platform::Result<GraphicNodePtr> FBDiagram::InsertFB(const std::string& paletteI
                : static_cast<int>(n);
   };
   std::shared_ptr<ladder_display::FB_FBD> box = ladder_FB::MakeFBDBox(description, nextNumber());
-  auto node = std::make_shared<node_build::GraphicNode>(box);
+  auto node = platform::MakeRecord<node_build::GraphicNode>(box);
   InsertFBAtTail(node);
   for (const ladder_FB::BoxLabel& label : ladder_FB::FBDBoxLabels(*box, paletteId, nextNumber)) {
     if (box->Ret && label.TextId == box->Ret->Id) {
@@ -92,14 +93,14 @@ platform::Result<GraphicNodePtr> FBDiagram::InsertFB(const std::string& paletteI
 
 void FBDiagram::InsertTxt(const std::string& type, const std::string& text, const std::string& id,
                           const GraphicNodePtr& owner) {
-  auto label = std::make_shared<node_build::TxtNode>(
+  auto label = platform::MakeRecord<node_build::TxtNode>(
       ladder_display::Txt(type, text, id, "empty", kNewItemPos), owner);
   V2.TxtList.push_back(label);
   registerForClicks(label);
   if (id.substr(0, id.find('#')) == "FB_NAME") {
     return;
   }
-  auto pin = std::make_shared<node_build::ConnectNode>(
+  auto pin = platform::MakeRecord<node_build::ConnectNode>(
       ladder_display::ConnectPoint(id, kNewItemPos), owner);
   V2.ConnectPointList.push_back(pin);
   registerForClicks(pin);

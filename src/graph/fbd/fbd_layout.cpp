@@ -11,6 +11,7 @@
 #include "graph/ladder_display/fb.h"
 #include "graph/node_build/item_select.h"
 #include "platform/out.h"
+#include "platform/records.h"
 
 namespace fbd {
 
@@ -266,8 +267,8 @@ void FBDiagram::routeWires() {
       V2.GridMap.RefreshWeigt(cell, graph::NewWeight(kWireWeight));
     }
     for (std::size_t j = 0; j + 1 < cells.size(); ++j) {
-      auto segment = std::make_shared<node_build::GridPath>(cells[j], cells[j + 1], wire.EdgeId,
-                                                            V2.GridMap.GetWeight(cells[j]));
+      auto segment = platform::MakeRecord<node_build::GridPath>(cells[j], cells[j + 1], wire.EdgeId,
+                                                                V2.GridMap.GetWeight(cells[j]));
       wire.Path.push_back(segment);
       registerForClicks(segment);
     }

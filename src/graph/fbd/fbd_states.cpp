@@ -10,6 +10,7 @@
 #include "graph/ladder_display/fb.h"
 #include "graph/node_build/item_select.h"
 #include "platform/out.h"
+#include "platform/records.h"
 
 namespace fbd {
 
@@ -383,7 +384,7 @@ void FBDiagram::ActLine() {
   if (pins.size() >= 2) {
     const ConnectNodePtr& from = pins[pins.size() - 2];
     const ConnectNodePtr& to = pins.back();
-    auto wire = std::make_shared<node_build::EdgeInfo>();
+    auto wire = platform::MakeRecord<node_build::EdgeInfo>();
     wire->From = from;
     wire->To = to;
     wire->EdgeId = from->Item.ConnectId + "__" + to->Item.ConnectId;

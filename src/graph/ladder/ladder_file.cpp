@@ -10,6 +10,7 @@
 #include "graph/node_build/rung_list.h"
 #include "graph/node_build/save_load_state.h"
 #include "platform/out.h"
+#include "platform/records.h"
 
 namespace ladder {
 
@@ -75,7 +76,7 @@ diagram::LoadOutcome LadderDiagram::loadFrom(std::span<const uint8_t> file) {
     return {false, false, start.TakeError()};
   }
   objstream::Reader r(file.subspan(start->Offset));
-  auto head = std::make_shared<node_build::BlockNode>();
+  auto head = platform::MakeRecord<node_build::BlockNode>();
   saveload::RungListCut = false;
   if (platform::Error err = r.Read(*head)) {
     return {false, false, platform::Error("a document's rung list: " + err.Message())};

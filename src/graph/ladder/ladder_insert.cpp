@@ -13,6 +13,7 @@
 #include "graph/node_build/item_select.h"
 #include "graph/node_build/rung_list.h"
 #include "platform/out.h"
+#include "platform/records.h"
 
 namespace ladder {
 
@@ -26,7 +27,7 @@ constexpr shape::AreaInfo kLabelPos{0, 0, 100, 16, 1};
 
 template <class E> ElementPtr make(const std::string& type, const std::string& id) {
   bool branch = type.starts_with("Branch");
-  return std::make_shared<E>(type, id, branch ? kBranchPos : kElementPos);
+  return platform::MakeRecord<E>(type, id, branch ? kBranchPos : kElementPos);
 }
 
 struct ElementKind {
@@ -128,7 +129,7 @@ BlockNodePtr LadderDiagram::InsertBlock(bool up) {
 
 GraphicNodePtr LadderDiagram::makeElement(const std::string& type, const std::string& prefix) {
   std::string id = prefix + getInputIdx();
-  return std::make_shared<node_build::GraphicNode>(newElement(type, id));
+  return platform::MakeRecord<node_build::GraphicNode>(newElement(type, id));
 }
 
 GraphicNodePtr LadderDiagram::linkIn(const GraphicNodePtr& node, bool labelled) {
@@ -225,7 +226,7 @@ GraphicNodePtr LadderDiagram::InsertFB(const std::string& paletteId) {
                : static_cast<int>(n);
   };
   std::shared_ptr<ladder_display::FB> box = ladder_FB::MakeLadderBox(paletteId, nextNumber());
-  auto node = std::make_shared<node_build::GraphicNode>(box);
+  auto node = platform::MakeRecord<node_build::GraphicNode>(box);
   if (!ListHead || !Cursor.Insert(node, ListHead)) {
     return node;
   }
@@ -237,7 +238,7 @@ GraphicNodePtr LadderDiagram::InsertFB(const std::string& paletteId) {
 
 void LadderDiagram::InsertTxt(const std::string& dataType, const std::string& text,
                               const std::string& textId, const GraphicNodePtr& owner) {
-  auto label = std::make_shared<node_build::TxtNode>(
+  auto label = platform::MakeRecord<node_build::TxtNode>(
       ladder_display::Txt(dataType, text, textId, "empty", kLabelPos), owner);
   if (BlockNodePtr rung = cursorRung()) {
     rung->TxtList.push_back(label);

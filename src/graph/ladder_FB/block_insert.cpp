@@ -2,6 +2,7 @@
 
 #include "graph/ladder_FB/fbinfo.h"
 #include "graph/ladder_FB/library.h"
+#include "platform/records.h"
 
 namespace ladder_FB {
 
@@ -24,7 +25,7 @@ void pinLabels(std::vector<ladder_display::VarDef>& pins, std::size_t first, con
 template <class Box>
 std::shared_ptr<Box> fillBox(ladder_display::FB d, std::string type, double at, int nameNumber) {
   FBGeometry g = CalcFBSize(d);
-  auto box = std::make_shared<Box>();
+  auto box = platform::MakeRecord<Box>();
   box->Type = std::move(type);
   box->FBType = d.FBType;
   box->FBNameId = BoxNameId(nameNumber);

@@ -21,8 +21,9 @@ class GraphicNode;
 using GraphicNodePtr = std::shared_ptr<GraphicNode>;
 
 // Ownership: a node owns its element and, through Next, the nodes after it (a join is owned by
-// each of its predecessors); Pre holds back-links that do not own. Nodes are made with
-// std::make_shared, since they hand themselves out as event payloads and cursor positions.
+// each of its predecessors); Pre holds back-links that do not own. Nodes are shared
+// (made with platform::MakeRecord, beside the other records of diagrams), since they hand
+// themselves out as event payloads and cursor positions.
 class GraphicNode final : public event::ListenerBase,
                           public event::Event,
                           public widget::Widget,

@@ -4,6 +4,7 @@
 
 #include "graph/node_build/item_select.h"
 #include "graph/node_build/save_load_state.h"
+#include "platform/records.h"
 
 namespace node_build {
 
@@ -156,7 +157,7 @@ platform::Result<RebuiltGraph> LinkData::convertBack(std::int64_t cursorIndex) c
   RebuiltGraph graph;
   graph.Nodes.reserve(Node.size());
   for (const LinkNode& stored : Node) {
-    auto node = std::make_shared<GraphicNode>(stored.Item);
+    auto node = platform::MakeRecord<GraphicNode>(stored.Item);
     node->IsTerminal = stored.IsTerminal;
     RegisterItemSelect(saveload::ListenerChanName, node);
     graph.Nodes.push_back(std::move(node));
@@ -242,7 +243,7 @@ std::vector<TxtNodePtr> ConvertBackLabels(const std::vector<TxtData>& labels,
   std::vector<TxtNodePtr> rebuilt;
   rebuilt.reserve(labels.size());
   for (const TxtData& stored : labels) {
-    auto label = std::make_shared<TxtNode>(stored.Item, graph.At(stored.Parentid));
+    auto label = platform::MakeRecord<TxtNode>(stored.Item, graph.At(stored.Parentid));
     label->IsTerminal = stored.IsTerminal;
     RegisterItemSelect(saveload::ListenerChanName, label);
     rebuilt.push_back(std::move(label));

@@ -5,6 +5,7 @@
 
 #include "graph/ladder_display/block.h"
 #include "graph/ladder_display/simple.h"
+#include "platform/records.h"
 
 namespace node_build {
 
@@ -12,13 +13,13 @@ namespace {
 
 BlockNodePtr makeRung(std::int64_t number, std::string comment, std::string frameText,
                       double headHeight) {
-  auto rung = std::make_shared<BlockNode>();
+  auto rung = platform::MakeRecord<BlockNode>();
   rung->BlockID = number;
   rung->Comment = std::move(comment);
-  auto frame = std::make_shared<ladder_display::Block>("Block", std::move(frameText));
+  auto frame = platform::MakeRecord<ladder_display::Block>("Block", std::move(frameText));
   frame->Pos = shape::AreaInfo{0, 0, 0, 0, 1};
   rung->Item = frame;
-  rung->Head = std::make_shared<GraphicNode>(std::make_shared<ladder_display::Empty>(
+  rung->Head = platform::MakeRecord<GraphicNode>(platform::MakeRecord<ladder_display::Empty>(
       "Empty", "empty", shape::AreaInfo{0, 0, 0, headHeight, 1}));
   return rung;
 }

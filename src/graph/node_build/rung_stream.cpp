@@ -9,6 +9,7 @@
 #include "graph/node_build/save_load_state.h"
 #include "objstream/objstream.h"
 #include "platform/out.h"
+#include "platform/records.h"
 
 namespace node_build {
 
@@ -194,7 +195,7 @@ platform::Error BlockNode::DecodeSelf(std::span<const uint8_t> bytes) {
     if (!next.present) {
       break;
     }
-    auto rung = std::make_shared<BlockNode>();
+    auto rung = platform::MakeRecord<BlockNode>();
     NextRung after;
     if (platform::Error err = readRung(*rung, next.bytes, after)) {
       reportCut(*last, err);
