@@ -13,8 +13,8 @@ namespace platform {
 void* AllocateRecord(std::size_t bytes) {
   return ::operator new(bytes);
 }
-void FreeRecord(void* block, std::size_t bytes) noexcept {
-  ::operator delete(block, bytes);
+void FreeRecord(void* block, std::size_t /*bytes*/) noexcept {
+  ::operator delete(block);
 }
 
 #else

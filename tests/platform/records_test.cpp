@@ -52,23 +52,24 @@ TEST(Records, BlocksOfEverySizeAreAlignedApartAndKeepTheirBytes) {
 }
 
 // Blocks of one size made one after the other lie side by side, which is what a walk over a
-// document's records gains from them.
+// document's records gains from them; blocks given back in turn come back in turn, the other way
+// round. Blocks that earlier tests gave back one by one come first, so only the second half counts.
 TEST(Records, OneSizeMadeInTurnLiesSideBySide) {
   if (!platform::kRecordsPooled) {
     GTEST_SKIP() << "records live on the general heap in this build";
   }
   constexpr std::size_t kBytes = 208;
-  constexpr int kCount = 64;
+  constexpr int kCount = 4096;
   std::vector<char*> blocks;
   for (int i = 0; i < kCount; ++i) {
     blocks.push_back(static_cast<char*>(AllocateRecord(kBytes)));
   }
   int adjacent = 0;
-  for (int i = 1; i < kCount; ++i) {
-    adjacent += blocks[i] == blocks[i - 1] + kBytes;
+  for (int i = kCount / 2 + 1; i < kCount; ++i) {
+    adjacent += blocks[i] == blocks[i - 1] + kBytes || blocks[i] + kBytes == blocks[i - 1];
   }
-  // A run ends now and then; within one, every next block follows its predecessor.
-  EXPECT_GE(adjacent, kCount - 3);
+  // A run of memory ends now and then; within one, every next block follows its predecessor.
+  EXPECT_GE(adjacent, kCount / 2 - 16);
   for (char* b : blocks) {
     FreeRecord(b, kBytes);
   }
