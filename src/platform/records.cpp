@@ -23,7 +23,7 @@ namespace {
 
 // Blocks come in sizes of 16, 32, ... kMaxRecordBytes. Each size takes runs of kRunBytes, cut from
 // slabs of huge-page size, so that records of one size made one after the other lie one after
-// the other, and a small document takes little more memory than its records need.
+// the other, and the sizes of a small document share one slab rather than taking one each.
 constexpr std::size_t kClasses = kMaxRecordBytes / kRecordAlignment;
 constexpr std::size_t kRunBytes = std::size_t(64) << 10;
 constexpr std::size_t kSlabBytes = kHugePageBytes;
@@ -102,10 +102,18 @@ Pool& pool() {
 
 } // namespace
 
+// A request no block size serves is made and given back on the general heap.
 void* AllocateRecord(std::size_t bytes) {
+  if (bytes == 0 || bytes > kMaxRecordBytes) [[unlikely]] {
+    return ::operator new(bytes);
+  }
   return pool().Allocate(bytes);
 }
 void FreeRecord(void* block, std::size_t bytes) noexcept {
+  if (bytes == 0 || bytes > kMaxRecordBytes) [[unlikely]] {
+    ::operator delete(block);
+    return;
+  }
   pool().Free(block, bytes);
 }
 

@@ -34,8 +34,9 @@ inline constexpr bool kRecordsPooled = true;
 inline constexpr std::size_t kMaxRecordBytes = 512;
 inline constexpr std::size_t kRecordAlignment = 16;
 
-// A block of at least bytes (1 to kMaxRecordBytes), aligned to kRecordAlignment; throws
-// std::bad_alloc when the system has no memory left. Blocks are not zeroed.
+// A block of at least bytes, aligned to kRecordAlignment; throws std::bad_alloc when the system
+// has no memory left. Blocks are not zeroed. A request of none, or of more than kMaxRecordBytes,
+// is served by the general heap.
 void* AllocateRecord(std::size_t bytes);
 // Gives back a block that AllocateRecord handed out for the same bytes. Any thread may give back
 // any block. The memory stays with the records: it is handed out again, never to the system.

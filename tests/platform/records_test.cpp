@@ -104,6 +104,14 @@ TEST(Records, MakeRecordHoldsLikeMakeShared) {
   EXPECT_EQ(watch.lock(), nullptr);
   watch.reset();
 
+  // Requests no block size serves go to the general heap and come back from it.
+  for (std::size_t bytes : {std::size_t{0}, kMaxRecordBytes + 1, 3 * kMaxRecordBytes}) {
+    auto* p = static_cast<unsigned char*>(AllocateRecord(bytes));
+    ASSERT_NE(p, nullptr);
+    std::memset(p, 0xab, bytes);
+    FreeRecord(p, bytes);
+  }
+
   auto big = platform::MakeRecord<Large>();
   big->bytes[sizeof big->bytes - 1] = 1;
   EXPECT_EQ(big->bytes[sizeof big->bytes - 1], 1);
