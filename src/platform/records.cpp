@@ -42,13 +42,14 @@ struct SizeClass {
 class Pool {
 public:
   void* Allocate(std::size_t bytes) {
-    SizeClass& c = classes_[classOf(bytes)];
+    const std::size_t k = classOf(bytes);
+    SizeClass& c = classes_[k];
     std::lock_guard<std::mutex> hold(lock_);
     if (FreeBlock* block = c.free) {
       c.free = block->next;
       return block;
     }
-    const std::size_t size = (classOf(bytes) + 1) * kRecordAlignment;
+    const std::size_t size = (k + 1) * kRecordAlignment;
     if (c.next == c.end) {
       char* run = takeRun();
       c.next = run;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <new>
 #include <utility>
@@ -42,8 +43,9 @@ void* AllocateRecord(std::size_t bytes);
 // any block. The memory stays with the records: it is handed out again, never to the system.
 void FreeRecord(void* block, std::size_t bytes) noexcept;
 
-// An allocator over the records' memory, for std::allocate_shared; what does not fit a record
-// block (a larger request, a stricter alignment) comes from the general heap.
+// An allocator over the records' memory, for std::allocate_shared. AllocateRecord decides by size
+// where a block comes from; only a type aligned more strictly than a record block, which that
+// memory cannot serve, goes to the general heap here.
 template <class T> struct RecordAllocator {
   using value_type = T;
 
@@ -51,26 +53,25 @@ template <class T> struct RecordAllocator {
   template <class U> RecordAllocator(const RecordAllocator<U>&) noexcept {}
 
   T* allocate(std::size_t n) {
-    if (!fits(n)) {
+    if constexpr (alignof(T) > kRecordAlignment) {
       return std::allocator<T>{}.allocate(n);
+    } else {
+      if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) {
+        throw std::bad_array_new_length();
+      }
+      return static_cast<T*>(AllocateRecord(n * sizeof(T)));
     }
-    return static_cast<T*>(AllocateRecord(n * sizeof(T)));
   }
   void deallocate(T* p, std::size_t n) noexcept {
-    if (!fits(n)) {
+    if constexpr (alignof(T) > kRecordAlignment) {
       std::allocator<T>{}.deallocate(p, n);
-      return;
+    } else {
+      FreeRecord(p, n * sizeof(T));
     }
-    FreeRecord(p, n * sizeof(T));
   }
 
   template <class U> friend bool operator==(const RecordAllocator&, const RecordAllocator<U>&) {
     return true;
-  }
-
-private:
-  static bool fits(std::size_t n) {
-    return alignof(T) <= kRecordAlignment && n > 0 && n <= kMaxRecordBytes / sizeof(T);
   }
 };
 
