@@ -6,17 +6,24 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <unordered_map>
 
 #include "graph/gridindex.h"
 
 namespace graph {
 
+// No number beside a grid's slots.
+struct NoSideValue {};
+
 // Cells in chunks of 2^Shift x 2^Shift. Slots of a chunk start as T{}; a slot counts as taken
 // while it converts to true (Set and Erase keep that count, and drop a chunk that empties).
-template <class T, int Shift> class ChunkedGrid {
+// Each slot may carry a value of type S beside it, which starts as S{} with its chunk and goes
+// with it, for the owner to keep in step with the slot.
+template <class T, int Shift, class S = NoSideValue> class ChunkedGrid {
 public:
   static constexpr std::int64_t Side = std::int64_t{1} << Shift;
+  static constexpr bool HasSide = !std::is_same_v<S, NoSideValue>;
 
   // The cell's slot, or null when its chunk does not exist.
   const T* Find(const GridIndex& g) const {
@@ -93,10 +100,41 @@ public:
   }
   static std::size_t SlotOf(const GridIndex& g) { return slotOf(g); }
 
+  // The side values of the chunk that holds g, in slot order; null when that chunk does not
+  // exist. Found together with the slots, for readers that want both.
+  struct ChunkView {
+    const T* slots = nullptr;
+    const S* side = nullptr;
+  };
+  ChunkView FindChunk(const GridIndex& g) const
+    requires HasSide
+  {
+    auto it = chunks_.find(keyOf(g));
+    if (it == chunks_.end()) {
+      return {};
+    }
+    return ChunkView{it->second->cells.data(), it->second->side.data()};
+  }
+  // The side value of a cell whose chunk exists (after a Set of it that left a taken slot), or
+  // null.
+  S* FindSide(const GridIndex& g)
+    requires HasSide
+  {
+    GridIndex key = keyOf(g);
+    if (last_ && key == lastKey_) {
+      return &last_->side[slotOf(g)];
+    }
+    auto it = chunks_.find(key);
+    return it == chunks_.end() ? nullptr : &it->second->side[slotOf(g)];
+  }
+
 private:
   struct Chunk {
     std::array<T, static_cast<std::size_t>(Side* Side)> cells{};
     std::size_t used = 0;
+    [[no_unique_address]] std::conditional_t<
+        HasSide, std::array<S, static_cast<std::size_t>(Side* Side)>, NoSideValue>
+        side{};
   };
 
   // Arithmetic shifts, so negative cells fall into chunks of their own.

@@ -14,6 +14,10 @@
 
 #include "graph/cellgrid.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace graph {
 
 namespace {
@@ -560,7 +564,7 @@ struct WideCell {
 class WeightReader {
 public:
   static constexpr int Shift = 4;
-  using Grid = ChunkedGrid<WeightManagerPtr, Shift>;
+  using Grid = ChunkedGrid<WeightManagerPtr, Shift, std::int16_t>;
 
   explicit WeightReader(const GridMap* map)
       : map_(map), own_(dynamic_cast<const GridManagerMap*>(map)) {}
@@ -605,8 +609,22 @@ public:
     }
   }
 
+  // The plain numbers of the chunk that holds g (GridManagerMap::PlainWeight), where the map
+  // keeps numbers that hold: known, and the numbers or null for a chunk without entries.
+  struct Plain {
+    bool known = false;
+    const std::int16_t* numbers = nullptr;
+  };
+  Plain PlainChunk(const GridIndex& g) const {
+    if (!own_ || !own_->PlainWeightsHold()) {
+      return {};
+    }
+    return Plain{true, own_->GridManager.FindChunk(g).side};
+  }
+
 private:
-  static_assert(std::is_same_v<decltype(GridManagerMap::GridManager), Grid>);
+  static_assert(std::is_same_v<decltype(GridManagerMap::GridManager),
+                               ChunkedGrid<WeightManagerPtr, Shift, std::int16_t>>);
   static std::int64_t weightIn(const WeightManagerPtr* chunk, const GridIndex& g) {
     const WeightManagerPtr& w = chunk[Grid::SlotOf(g)];
     return w ? w->Weight : 1;
@@ -854,6 +872,9 @@ private:
       endRef_ = refOf(index, slotOf(end_));
     }
     Cell* cells = cells_.get() + index * kChunkCells;
+    if (const WeightReader::Plain plain = weights_->PlainChunk(g); plain.known) {
+      return fillPlain(cells, plain.numbers) ? index : kNone;
+    }
     bool fits = true;
     weights_->ForChunk(g, [&](std::size_t slot, std::int64_t weight) {
       fits = fits && weight >= std::numeric_limits<std::int16_t>::min() &&
@@ -861,6 +882,60 @@ private:
       cells[slot] = Cell{Cell::Marks::Open, static_cast<std::int16_t>(weight), 0};
     });
     return fits ? index : kNone;
+  }
+
+  // Fills a chunk's cells from the map's plain numbers (null: every cell weighs 1); false when
+  // a weight is not known from its number. Each cell is written as one word.
+  static bool fillPlain(Cell* cells, const std::int16_t* numbers) {
+    static_assert(sizeof(Cell) == sizeof(std::uint64_t) && std::is_trivially_copyable_v<Cell>);
+    constexpr std::uint64_t open = std::bit_cast<std::uint64_t>(Cell{Cell::Marks::Open, 0, 0});
+    constexpr int weightShift = std::endian::native == std::endian::little ? 32 : 16;
+    auto* words = reinterpret_cast<unsigned char*>(cells);
+    auto put = [words](std::size_t i, std::uint64_t word) {
+      std::memcpy(words + i * sizeof word, &word, sizeof word);
+    };
+    if (!numbers) {
+      for (std::size_t i = 0; i < kChunkCells; ++i) {
+        put(i, open | std::uint64_t{1} << weightShift);
+      }
+      return true;
+    }
+#if defined(__SSE2__)
+    if constexpr (std::endian::native == std::endian::little) {
+      // Eight cells at a time: the numbers plus 1, each widened into the upper half of a word
+      // whose lower half is the open bound.
+      static_assert(kChunkCells % 8 == 0);
+      const __m128i one = _mm_set1_epi16(1);
+      const __m128i low = _mm_set1_epi16(GridManagerMap::PlainTooLow);
+      const __m128i high = _mm_set1_epi16(GridManagerMap::PlainTooHigh);
+      const __m128i bound = _mm_set1_epi32(Cell::Marks::Open);
+      const __m128i zero = _mm_setzero_si128();
+      __m128i unknown = zero;
+      auto* out = reinterpret_cast<__m128i*>(words);
+      for (std::size_t i = 0; i < kChunkCells; i += 8, out += 4) {
+        const __m128i n = _mm_loadu_si128(reinterpret_cast<const __m128i*>(numbers + i));
+        unknown = _mm_or_si128(unknown,
+                               _mm_or_si128(_mm_cmpeq_epi16(n, low), _mm_cmpeq_epi16(n, high)));
+        const __m128i w = _mm_add_epi16(n, one);
+        const __m128i w03 = _mm_unpacklo_epi16(w, zero);
+        const __m128i w47 = _mm_unpackhi_epi16(w, zero);
+        _mm_storeu_si128(out, _mm_unpacklo_epi32(bound, w03));
+        _mm_storeu_si128(out + 1, _mm_unpackhi_epi32(bound, w03));
+        _mm_storeu_si128(out + 2, _mm_unpacklo_epi32(bound, w47));
+        _mm_storeu_si128(out + 3, _mm_unpackhi_epi32(bound, w47));
+      }
+      return _mm_movemask_epi8(unknown) == 0;
+    }
+#endif
+    unsigned unknown = 0;
+    for (std::size_t i = 0; i < kChunkCells; ++i) {
+      const std::int16_t n = numbers[i];
+      unknown |= static_cast<unsigned>(n == GridManagerMap::PlainTooLow) |
+                 static_cast<unsigned>(n == GridManagerMap::PlainTooHigh);
+      const auto weight = static_cast<std::uint16_t>(n + 1);
+      put(i, open | std::uint64_t{weight} << weightShift);
+    }
+    return unknown == 0;
   }
 
   // Before the generation number runs out: this search's entries become generation `current`

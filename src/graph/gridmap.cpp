@@ -39,6 +39,18 @@ WeightPtr GridManagerMap::GetWeight(const GridIndex& cell) const {
 
 void GridManagerMap::InitMap() {
   GridManager.Clear();
+  sharedHandle_ = false;
+  notPositive_ = 0;
+}
+
+std::int16_t GridManagerMap::PlainWeight(std::int64_t weight) {
+  if (weight - 1 <= PlainTooLow) {
+    return PlainTooLow;
+  }
+  if (weight - 1 >= PlainTooHigh) {
+    return PlainTooHigh;
+  }
+  return static_cast<std::int16_t>(weight - 1);
 }
 
 void GridManagerMap::RefreshWeigt(const GridIndex& cell, const WeightManagerPtr& w) {
@@ -46,17 +58,29 @@ void GridManagerMap::RefreshWeigt(const GridIndex& cell, const WeightManagerPtr&
     return;
   }
   const WeightManagerPtr* slot = GridManager.Find(cell);
+  std::int64_t before = 1;
+  std::int64_t after = 0;
   if (!slot || !*slot) {
+    // A handle that others hold as well may be stored at another cell too, and then changes
+    // with that one: the plain numbers would fall behind.
+    sharedHandle_ = sharedHandle_ || w.use_count() > 1;
     w->Weight += 1;
+    after = w->Weight;
     GridManager.Set(cell, w);
-    return;
+    *GridManager.FindSide(cell) = PlainWeight(after);
+  } else {
+    // Holders of the handle see the cell's weight either way; at 1 the entry is dropped so the
+    // map stays sparse.
+    before = (*slot)->Weight;
+    (*slot)->Weight += w->Weight;
+    after = (*slot)->Weight;
+    *GridManager.FindSide(cell) = PlainWeight(after);
+    if (after == 1) {
+      GridManager.Erase(cell);
+    }
   }
-  // Holders of the handle see the cell's weight either way; at 1 the entry is dropped so the map
-  // stays sparse.
-  (*slot)->Weight += w->Weight;
-  if ((*slot)->Weight == 1) {
-    GridManager.Erase(cell);
-  }
+  notPositive_ += static_cast<std::size_t>(after <= 0);
+  notPositive_ -= static_cast<std::size_t>(before <= 0);
 }
 
 std::int64_t GridManagerMap::WeightValue(const GridIndex& cell) const {

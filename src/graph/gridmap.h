@@ -32,6 +32,7 @@ public:
   std::int64_t GetWeightValue() const override { return Weight; }
   void SetWeightValue(std::int64_t) override {}
 
+  // Set by its maker; once a map holds the handle, changed by that map alone.
   std::int64_t Weight = 0;
 };
 
@@ -79,8 +80,26 @@ public:
   std::size_t EntryCount() const override { return GridManager.Size(); }
   void ForEachEntry(const std::function<void(const GridIndex&, std::int64_t)>& f) const override;
 
-  // Only cells whose weight is not 1 hold a handle.
-  ChunkedGrid<WeightManagerPtr, 4> GridManager;
+  // Only cells whose weight is not 1 hold a handle. Beside each slot the map keeps the cell's
+  // weight as a plain number (see PlainWeight), for readers that take a chunk's weights at once.
+  ChunkedGrid<WeightManagerPtr, 4, std::int16_t> GridManager;
+
+  // The plain number of a weight: the weight less 1 (so that a cell without entry holds 0),
+  // held to 16 bits; a weight that does not fit them leaves its number at either end of the
+  // range, which readers take as a weight they cannot know from the number.
+  static std::int16_t PlainWeight(std::int64_t weight);
+  static constexpr std::int16_t PlainTooLow = -32768;
+  static constexpr std::int16_t PlainTooHigh = 32767;
+  // Whether the plain numbers give every cell's weight. They do unless a handle the map took
+  // was held elsewhere as well, since a change through another holder goes past the map; such
+  // a map is read through its handles until InitMap.
+  bool PlainWeightsHold() const { return !sharedHandle_; }
+  // Whether every cell weighs at least 1; known where the plain numbers hold.
+  bool AllWeightsPositive() const { return notPositive_ == 0; }
+
+private:
+  bool sharedHandle_ = false;
+  std::size_t notPositive_ = 0; // cells weighing 0 or less
 };
 
 // Names a component of the canvas: type 0 a block (by its FBNameId), type 1 a wire (by its

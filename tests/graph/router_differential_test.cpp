@@ -190,14 +190,30 @@ TEST(RouterDifferential, LargeWeightsAgree) {
   expectSameRoute(map, {-142, 98}, {-139, 101}, graph::Dijkstra::MaxSearchCells, "next door");
 }
 
+TEST(RouterDifferential, AHandleStoredAtTwoCellsAgrees) {
+  // A handle given to two cells is one weight for both: a change at one moves the other too,
+  // past the map's own numbers, and the route must still see it.
+  GridManagerMap map;
+  auto shared = graph::NewWeight(0);
+  for (int y = -4; y <= 4; ++y) {
+    map.RefreshWeigt({3, y}, graph::NewWeight(80));
+  }
+  map.RefreshWeigt({3, 5}, shared);
+  map.RefreshWeigt({3, -5}, shared);
+  map.RefreshWeigt({3, 5}, graph::NewWeight(300));
+  ASSERT_EQ(map.WeightValue({3, -5}), shared->Weight);
+  expectSameRoute(map, {0, 0}, {6, 0}, graph::Dijkstra::MaxSearchCells, "around the wall");
+  expectSameRoute(map, {0, -5}, {6, -5}, graph::Dijkstra::MaxSearchCells, "over the far cell");
+}
+
 TEST(RouterDifferential, DistancesThatFallPast32BitsAgree) {
-  // Every weight fits 16 bits, but a corridor of the lowest of them (wires' shares taken off
-  // again and again) makes each step cost about -65,000: the search runs along it, and some
-  // 33,000 steps on its distances pass what 32 bits hold.
+  // Every weight fits 16 bits, but a corridor of weights near the lowest of them (wires' shares
+  // taken off again and again) makes each step cost about -65,000: the search runs along it,
+  // and some 33,000 steps on its distances pass what 32 bits hold.
   GridManagerMap map;
   const int length = 33'500;
   for (int x = 0; x <= length; ++x) {
-    map.RefreshWeigt({x, 0}, graph::NewWeight(-32'768));
+    map.RefreshWeigt({x, 0}, graph::NewWeight(-32'767));
   }
   expectSameRoute(map, {0, 0}, {length, 0}, graph::Dijkstra::MaxSearchCells, "down the corridor");
   EXPECT_EQ(route(map, {0, 0}, {length, 0}).path.size(), static_cast<std::size_t>(length) + 1);

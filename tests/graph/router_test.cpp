@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,63 @@ TEST(GridMap, WeightChangesAndSharedHandles) {
   EXPECT_FALSE(map.GridManager.Contains({9, 9}));
   map.InitMap();
   EXPECT_TRUE(map.GridManager.Size() == 0);
+}
+
+// The plain numbers kept beside the handles, which the router reads a chunk at a time, must
+// give every cell's weight after any run of changes, on both sides of zero and across chunks.
+TEST(GridMap, PlainNumbersFollowEveryChange) {
+  GridManagerMap map;
+  std::mt19937 rng(515);
+  auto uniform = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const std::int64_t changes[] = {80, -80, 2, -2, 2, 40'000, -40'000, -32'767, 0};
+  auto check = [&map](const std::string& where) {
+    bool positive = true;
+    for (int x = -20; x < 20; ++x) {
+      for (int y = -20; y < 20; ++y) {
+        const GridIndex g{x, y};
+        const std::int64_t weight = map.WeightValue(g);
+        positive = positive && weight > 0;
+        const auto chunk = map.GridManager.FindChunk(g);
+        const std::int16_t plain =
+            chunk.side ? chunk.side[decltype(map.GridManager)::SlotOf(g)] : std::int16_t{0};
+        ASSERT_EQ(plain, GridManagerMap::PlainWeight(weight)) << where << " at " << x << "," << y;
+      }
+    }
+    ASSERT_TRUE(map.PlainWeightsHold()) << where;
+    ASSERT_EQ(map.AllWeightsPositive(), positive) << where;
+  };
+  for (int step = 0; step < 3000; ++step) {
+    const GridIndex g{uniform(-20, 19), uniform(-20, 19)};
+    map.RefreshWeigt(g, NewWeight(changes[uniform(0, 8)]));
+    if (step % 100 == 0) {
+      ASSERT_NO_FATAL_FAILURE(check("step " + std::to_string(step)));
+    }
+  }
+  ASSERT_NO_FATAL_FAILURE(check("the end"));
+  map.InitMap();
+  ASSERT_NO_FATAL_FAILURE(check("a cleared map"));
+
+  // Numbers at and past the ends of 16 bits stay at the ends, where they tell nothing.
+  EXPECT_EQ(GridManagerMap::PlainWeight(1), 0);
+  EXPECT_EQ(GridManagerMap::PlainWeight(32'767), 32'766);
+  EXPECT_EQ(GridManagerMap::PlainWeight(32'768), GridManagerMap::PlainTooHigh);
+  EXPECT_EQ(GridManagerMap::PlainWeight(5'000'000'000), GridManagerMap::PlainTooHigh);
+  EXPECT_EQ(GridManagerMap::PlainWeight(-32'766), -32'767);
+  EXPECT_EQ(GridManagerMap::PlainWeight(-32'767), GridManagerMap::PlainTooLow);
+  EXPECT_EQ(GridManagerMap::PlainWeight(-5'000'000'000), GridManagerMap::PlainTooLow);
+}
+
+TEST(GridMap, AHandleHeldElsewhereIsReadThroughItself) {
+  GridManagerMap map;
+  map.RefreshWeigt({0, 0}, NewWeight(80));
+  EXPECT_TRUE(map.PlainWeightsHold()) << "a handle the map alone holds";
+  // A handle that the caller keeps may go on to another cell, and then changes with it.
+  auto kept = NewWeight(80);
+  auto copy = kept;
+  map.RefreshWeigt({1, 0}, kept);
+  EXPECT_FALSE(map.PlainWeightsHold());
+  map.InitMap();
+  EXPECT_TRUE(map.PlainWeightsHold());
 }
 
 TEST(GridMap, CellsOfDisplayPoints) {
