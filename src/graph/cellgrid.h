@@ -56,7 +56,10 @@ public:
       --size_;
     }
     slot = std::move(value);
-    dropIfEmpty(keyOf(g));
+    // Only a chunk that was just made or just emptied can be empty; it is the last one used.
+    if (last_->used == 0) {
+      dropIfEmpty(keyOf(g));
+    }
   }
 
   void Erase(const GridIndex& g) {
@@ -114,6 +117,21 @@ public:
       return {};
     }
     return ChunkView{it->second->cells.data(), it->second->side.data()};
+  }
+  // The slot of a cell and its side value, found together; both null when its chunk does not
+  // exist.
+  struct Place {
+    T* slot = nullptr;
+    S* side = nullptr;
+  };
+  Place FindPlace(const GridIndex& g)
+    requires HasSide
+  {
+    auto it = chunks_.find(keyOf(g));
+    if (it == chunks_.end()) {
+      return {};
+    }
+    return Place{&it->second->cells[slotOf(g)], &it->second->side[slotOf(g)]};
   }
   // The side value of a cell whose chunk exists (after a Set of it that left a taken slot), or
   // null.

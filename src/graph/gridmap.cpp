@@ -57,7 +57,8 @@ void GridManagerMap::RefreshWeigt(const GridIndex& cell, const WeightManagerPtr&
   if (!w) {
     return;
   }
-  const WeightManagerPtr* slot = GridManager.Find(cell);
+  const auto place = GridManager.FindPlace(cell);
+  const WeightManagerPtr* slot = place.slot;
   std::int64_t before = 1;
   std::int64_t after = 0;
   if (!slot || !*slot) {
@@ -74,7 +75,7 @@ void GridManagerMap::RefreshWeigt(const GridIndex& cell, const WeightManagerPtr&
     before = (*slot)->Weight;
     (*slot)->Weight += w->Weight;
     after = (*slot)->Weight;
-    *GridManager.FindSide(cell) = PlainWeight(after);
+    *place.side = PlainWeight(after);
     if (after == 1) {
       GridManager.Erase(cell);
     }
