@@ -104,19 +104,12 @@ public:
   static std::size_t SlotOf(const GridIndex& g) { return slotOf(g); }
 
   // The side values of the chunk that holds g, in slot order; null when that chunk does not
-  // exist. Found together with the slots, for readers that want both.
-  struct ChunkView {
-    const T* slots = nullptr;
-    const S* side = nullptr;
-  };
-  ChunkView FindChunk(const GridIndex& g) const
+  // exist. Valid until the chunk is dropped.
+  const S* ChunkSide(const GridIndex& g) const
     requires HasSide
   {
     auto it = chunks_.find(keyOf(g));
-    if (it == chunks_.end()) {
-      return {};
-    }
-    return ChunkView{it->second->cells.data(), it->second->side.data()};
+    return it == chunks_.end() ? nullptr : it->second->side.data();
   }
   // The slot of a cell and its side value, found together; both null when its chunk does not
   // exist.

@@ -619,12 +619,11 @@ public:
     if (!own_ || !own_->PlainWeightsHold()) {
       return {};
     }
-    return Plain{true, own_->GridManager.FindChunk(g).side};
+    return Plain{true, own_->GridManager.ChunkSide(g)};
   }
 
 private:
-  static_assert(std::is_same_v<decltype(GridManagerMap::GridManager),
-                               ChunkedGrid<WeightManagerPtr, Shift, std::int16_t>>);
+  static_assert(std::is_same_v<decltype(GridManagerMap::GridManager), Grid>);
   static std::int64_t weightIn(const WeightManagerPtr* chunk, const GridIndex& g) {
     const WeightManagerPtr& w = chunk[Grid::SlotOf(g)];
     return w ? w->Weight : 1;

@@ -40,14 +40,13 @@ WeightPtr GridManagerMap::GetWeight(const GridIndex& cell) const {
 void GridManagerMap::InitMap() {
   GridManager.Clear();
   sharedHandle_ = false;
-  notPositive_ = 0;
 }
 
 std::int16_t GridManagerMap::PlainWeight(std::int64_t weight) {
-  if (weight - 1 <= PlainTooLow) {
+  if (weight <= std::int64_t{PlainTooLow} + 1) {
     return PlainTooLow;
   }
-  if (weight - 1 >= PlainTooHigh) {
+  if (weight >= std::int64_t{PlainTooHigh} + 1) {
     return PlainTooHigh;
   }
   return static_cast<std::int16_t>(weight - 1);
@@ -59,29 +58,22 @@ void GridManagerMap::RefreshWeigt(const GridIndex& cell, const WeightManagerPtr&
   }
   const auto place = GridManager.FindPlace(cell);
   const WeightManagerPtr* slot = place.slot;
-  std::int64_t before = 1;
-  std::int64_t after = 0;
   if (!slot || !*slot) {
     // A handle that others hold as well may be stored at another cell too, and then changes
     // with that one: the plain numbers would fall behind.
     sharedHandle_ = sharedHandle_ || w.use_count() > 1;
     w->Weight += 1;
-    after = w->Weight;
     GridManager.Set(cell, w);
-    *GridManager.FindSide(cell) = PlainWeight(after);
-  } else {
-    // Holders of the handle see the cell's weight either way; at 1 the entry is dropped so the
-    // map stays sparse.
-    before = (*slot)->Weight;
-    (*slot)->Weight += w->Weight;
-    after = (*slot)->Weight;
-    *place.side = PlainWeight(after);
-    if (after == 1) {
-      GridManager.Erase(cell);
-    }
+    *GridManager.FindSide(cell) = PlainWeight(w->Weight);
+    return;
   }
-  notPositive_ += static_cast<std::size_t>(after <= 0);
-  notPositive_ -= static_cast<std::size_t>(before <= 0);
+  // Holders of the handle see the cell's weight either way; at 1 the entry is dropped so the map
+  // stays sparse.
+  (*slot)->Weight += w->Weight;
+  *place.side = PlainWeight((*slot)->Weight);
+  if ((*slot)->Weight == 1) {
+    GridManager.Erase(cell);
+  }
 }
 
 std::int64_t GridManagerMap::WeightValue(const GridIndex& cell) const {

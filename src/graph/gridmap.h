@@ -94,12 +94,9 @@ public:
   // was held elsewhere as well, since a change through another holder goes past the map; such
   // a map is read through its handles until InitMap.
   bool PlainWeightsHold() const { return !sharedHandle_; }
-  // Whether every cell weighs at least 1; known where the plain numbers hold.
-  bool AllWeightsPositive() const { return notPositive_ == 0; }
 
 private:
   bool sharedHandle_ = false;
-  std::size_t notPositive_ = 0; // cells weighing 0 or less
 };
 
 // Names a component of the canvas: type 0 a block (by its FBNameId), type 1 a wire (by its

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -202,20 +203,17 @@ TEST(GridMap, PlainNumbersFollowEveryChange) {
   auto uniform = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   const std::int64_t changes[] = {80, -80, 2, -2, 2, 40'000, -40'000, -32'767, 0};
   auto check = [&map](const std::string& where) {
-    bool positive = true;
     for (int x = -20; x < 20; ++x) {
       for (int y = -20; y < 20; ++y) {
         const GridIndex g{x, y};
         const std::int64_t weight = map.WeightValue(g);
-        positive = positive && weight > 0;
-        const auto chunk = map.GridManager.FindChunk(g);
+        const std::int16_t* side = map.GridManager.ChunkSide(g);
         const std::int16_t plain =
-            chunk.side ? chunk.side[decltype(map.GridManager)::SlotOf(g)] : std::int16_t{0};
+            side ? side[decltype(map.GridManager)::SlotOf(g)] : std::int16_t{0};
         ASSERT_EQ(plain, GridManagerMap::PlainWeight(weight)) << where << " at " << x << "," << y;
       }
     }
     ASSERT_TRUE(map.PlainWeightsHold()) << where;
-    ASSERT_EQ(map.AllWeightsPositive(), positive) << where;
   };
   for (int step = 0; step < 3000; ++step) {
     const GridIndex g{uniform(-20, 19), uniform(-20, 19)};
@@ -236,6 +234,10 @@ TEST(GridMap, PlainNumbersFollowEveryChange) {
   EXPECT_EQ(GridManagerMap::PlainWeight(-32'766), -32'767);
   EXPECT_EQ(GridManagerMap::PlainWeight(-32'767), GridManagerMap::PlainTooLow);
   EXPECT_EQ(GridManagerMap::PlainWeight(-5'000'000'000), GridManagerMap::PlainTooLow);
+  EXPECT_EQ(GridManagerMap::PlainWeight(std::numeric_limits<std::int64_t>::min()),
+            GridManagerMap::PlainTooLow);
+  EXPECT_EQ(GridManagerMap::PlainWeight(std::numeric_limits<std::int64_t>::max()),
+            GridManagerMap::PlainTooHigh);
 }
 
 TEST(GridMap, AHandleHeldElsewhereIsReadThroughItself) {
