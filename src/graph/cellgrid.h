@@ -62,6 +62,16 @@ public:
     }
   }
 
+  // Set, with the slot's side value as well (where the chunk stays).
+  void Set(const GridIndex& g, T value, S side)
+    requires HasSide
+  {
+    Set(g, std::move(value));
+    if (last_) {
+      last_->side[slotOf(g)] = side;
+    }
+  }
+
   void Erase(const GridIndex& g) {
     if (Find(g)) {
       Set(g, T{});
@@ -126,19 +136,6 @@ public:
     }
     return Place{&it->second->cells[slotOf(g)], &it->second->side[slotOf(g)]};
   }
-  // The side value of a cell whose chunk exists (after a Set of it that left a taken slot), or
-  // null.
-  S* FindSide(const GridIndex& g)
-    requires HasSide
-  {
-    GridIndex key = keyOf(g);
-    if (last_ && key == lastKey_) {
-      return &last_->side[slotOf(g)];
-    }
-    auto it = chunks_.find(key);
-    return it == chunks_.end() ? nullptr : &it->second->side[slotOf(g)];
-  }
-
 private:
   struct Chunk {
     std::array<T, static_cast<std::size_t>(Side* Side)> cells{};

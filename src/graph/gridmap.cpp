@@ -63,8 +63,7 @@ void GridManagerMap::RefreshWeigt(const GridIndex& cell, const WeightManagerPtr&
     // with that one: the plain numbers would fall behind.
     sharedHandle_ = sharedHandle_ || w.use_count() > 1;
     w->Weight += 1;
-    GridManager.Set(cell, w);
-    *GridManager.FindSide(cell) = PlainWeight(w->Weight);
+    GridManager.Set(cell, w, PlainWeight(w->Weight));
     return;
   }
   // Holders of the handle see the cell's weight either way; at 1 the entry is dropped so the map
