@@ -640,8 +640,8 @@ private:
 // directory entries carry a generation of their search instead of being cleared. A queue entry
 // names its cell by its place in the pool, so taking it is one load. The first time a cell of a
 // chunk is taken, the four chunks beside it are made and linked to it; from then on every
-// neighbour of its cells is found by arithmetic alone, at the chunk's edge as inside it, with no
-// jump on where in its chunk a cell lies. Distances are held in 32 bits and weights in 16,
+// neighbour of its cells is found through the chunk's table of steps by column and row, at the
+// chunk's edge as inside it, with no jump on where in its chunk a cell lies. Distances are held in 32 bits and weights in 16,
 // which keeps cells and queue small enough for the caches; a search that does not fit (over
 // weights no canvas has, or far beyond any drawing) goes on in the sparse table.
 class PooledCells {
@@ -689,6 +689,10 @@ public:
     if (chunks_.size() > KeptChunks) {
       chunks_.resize(KeptChunks);
       chunks_.shrink_to_fit();
+      steps_.resize(KeptChunks * kChunkSteps);
+      steps_.shrink_to_fit();
+      linked_.resize(KeptChunks);
+      linked_.shrink_to_fit();
       cells_.reset(makeCells(KeptChunks));
     }
     if (w_ * h_ > KeptEntries) {
@@ -715,60 +719,61 @@ public:
     return true;
   }
 
-  // A cell taken from the queue. The search holds it in its own variables, so that nothing of a
-  // step goes through the table's memory.
-  struct Taken {
-    Cell* cell;
-    Ref ref;
-  };
-  Taken Take(Ref ref) { return Taken{cells_.get() + ref, ref}; }
-  // Whether the taken cell is the end cell.
-  bool IsEnd(const Taken& t) const { return t.ref == endRef_; }
+private:
+  static constexpr int kShift = WeightReader::Shift;
+  static constexpr std::uint32_t kSide = 1u << kShift;
+  static constexpr std::uint32_t kMask = kSide - 1;
+  static constexpr int kSlotBits = 2 * kShift;
+  // A linked chunk's steps: for each of left, right, up and down, what a reference in each
+  // column (left and right) or row (up and down) of the chunk gains to name its neighbour.
+  static constexpr std::size_t kChunkSteps = 4 * kSide;
 
-  // The cells left of, right of, above and below the taken cell, and their references; false
-  // when the search does not fit this table. The first call for a chunk makes the chunks beside
-  // it, which may move the pool: the taken cell is not to be read through t after this call.
-  bool Around(const Taken& t, Cell* (&out)[4], Ref (&refs)[4]) {
-    const std::uint32_t index = t.ref >> kSlotBits;
-    if (!chunks_[index].linked) [[unlikely]] {
-      if (!link(index)) {
-        return false;
-      }
+public:
+  // What a step of the search reads of the table, copied into the search's own variables: the
+  // compiler then need not read it again after each store to a cell or to the queue. Taken anew
+  // after Link, which may move the pool.
+  class View {
+  public:
+    Cell& At(Ref ref) const { return cells_[ref]; }
+    bool IsEnd(Ref ref) const { return ref == end_; }
+    // Whether the neighbours of ref's cell are known (see Link).
+    bool Linked(Ref ref) const { return linked_[ref >> kSlotBits] != 0; }
+    // The cells left of, right of, above and below ref's cell, whose chunk is linked. Inside a
+    // chunk a step moves the reference by 1 or a row; across an edge by the chunk's own step to
+    // the far side of the chunk beside. (In unsigned arithmetic, which wraps.) Looked up by
+    // column and row, with no choice on where in its chunk a cell lies.
+    void Around(Ref ref, Ref (&refs)[4]) const {
+      const Ref* steps = steps_ + std::size_t{ref >> kSlotBits} * kChunkSteps;
+      const std::uint32_t x = ref & kMask, y = (ref >> kShift) & kMask;
+      refs[0] = ref + steps[x];
+      refs[1] = ref + steps[kSide + x];
+      refs[2] = ref + steps[2 * kSide + y];
+      refs[3] = ref + steps[3 * kSide + y];
     }
-    const ChunkInfo& chunk = chunks_[index];
-    const Ref ref = t.ref;
-    const std::uint32_t s = ref & kSlotMask;
-    const std::uint32_t x = s & kMask, y = s >> kShift;
-    // Inside the chunk a step moves the reference by 1 or a row; across an edge by the chunk's
-    // own step to the far side of the chunk beside. (In unsigned arithmetic, which wraps.)
-    refs[0] = ref + choose(x == 0, chunk.across[0], Ref(0) - 1);
-    refs[1] = ref + choose(x == kMask, chunk.across[1], Ref(1));
-    refs[2] = ref + choose(y == 0, chunk.across[2], Ref(0) - kSide);
-    refs[3] = ref + choose(y == kMask, chunk.across[3], Ref(kSide));
-    Cell* cells = cells_.get();
-#pragma GCC unroll 4
-    for (int i = 0; i < 4; ++i) {
-      out[i] = &cells[refs[i]];
-    }
-    return true;
-  }
+    // Starts bringing in the cell of a queue entry taken soon.
+    void Expect(Ref ref) const { __builtin_prefetch(cells_ + ref); }
+
+  private:
+    friend class PooledCells;
+    View(Cell* cells, const Ref* steps, const std::uint8_t* linked, Ref end)
+        : cells_(cells), steps_(steps), linked_(linked), end_(end) {}
+    Cell* cells_;
+    const Ref* steps_;
+    const std::uint8_t* linked_;
+    Ref end_;
+  };
+  View Look() const { return View{cells_.get(), steps_.data(), linked_.data(), endRef_}; }
+
+  // Makes the chunks beside ref's chunk and links them to it, so that Around answers for its
+  // cells; false when the search does not fit this table.
+  bool Link(Ref ref) { return link(ref >> kSlotBits); }
 
   // A cell the search has reached, for walking the path back.
   Cell& At(const GridIndex& g) {
     return cells_.get()[refOf(chunkOf(g), slotOf(g))];
   }
 
-  // Starts bringing in the cell of a queue entry taken soon.
-  void Expect(Ref ref) const {
-    __builtin_prefetch(cells_.get() + ref);
-  }
-
 private:
-  static constexpr int kShift = WeightReader::Shift;
-  static constexpr std::uint32_t kSide = 1u << kShift;
-  static constexpr std::uint32_t kMask = kSide - 1;
-  static constexpr int kSlotBits = 2 * kShift;
-  static constexpr std::uint32_t kSlotMask = (1u << kSlotBits) - 1;
   static constexpr std::size_t kChunkCells = std::size_t{1} << kSlotBits;
   static constexpr Ref kNoRef = std::numeric_limits<Ref>::max();
   // No chunk: the weights of a chunk do not fit, or the pool is full.
@@ -781,10 +786,6 @@ private:
     // The first cell's place on the grid.
     std::int64_t x = 0;
     std::int64_t y = 0;
-    // Once linked, what a reference at the left, right, top and bottom edge gains to name the
-    // cell beyond it, in the chunk beside.
-    std::array<Ref, 4> across{};
-    bool linked = false;
   };
 
   // Makes the neighbours of c addressable; false when the directory would pass MaxEntries.
@@ -801,6 +802,9 @@ private:
   // not fit this table.
   [[gnu::noinline]] bool link(std::uint32_t index) {
     static constexpr std::int64_t kStep[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    // What a reference at the left, right, top and bottom edge gains to name the cell beyond
+    // it, in the chunk beside.
+    Ref across[4];
     for (std::size_t i = 0; i < 4; ++i) {
       const GridIndex g{chunks_[index].x + kStep[i][0] * kSide,
                         chunks_[index].y + kStep[i][1] * kSide};
@@ -816,9 +820,27 @@ private:
       static constexpr std::int64_t kBack[4] = {kMask, -std::int64_t{kMask},
                                                std::int64_t{kSide * kMask},
                                                -std::int64_t{kSide * kMask}};
-      chunks_[index].across[i] = refOf(found, 0) - refOf(index, 0) + static_cast<Ref>(kBack[i]);
+      across[i] = refOf(found, 0) - refOf(index, 0) + static_cast<Ref>(kBack[i]);
     }
-    chunks_[index].linked = true;
+    // Inside the chunk a step goes one place along a row, or one row; at the edge in each
+    // direction (the first column, the last column, the first row, the last row), across.
+    static constexpr std::array<Ref, kChunkSteps> kInside = [] {
+      std::array<Ref, kChunkSteps> inside{};
+      for (std::uint32_t k = 0; k < kSide; ++k) {
+        inside[k] = Ref(0) - 1;
+        inside[kSide + k] = 1;
+        inside[2 * kSide + k] = Ref(0) - kSide;
+        inside[3 * kSide + k] = kSide;
+      }
+      return inside;
+    }();
+    Ref* steps = &steps_[std::size_t{index} * kChunkSteps];
+    std::memcpy(steps, kInside.data(), sizeof kInside);
+    steps[0] = across[0];
+    steps[kSide + kMask] = across[1];
+    steps[2 * kSide] = across[2];
+    steps[3 * kSide + kMask] = across[3];
+    linked_[index] = 1;
     return true;
   }
 
@@ -860,13 +882,14 @@ private:
       }
       cells_.reset(cells);
       chunks_.resize(count);
+      steps_.resize(count * kChunkSteps);
+      linked_.resize(count);
     }
     const auto index = static_cast<std::uint32_t>(used_++);
     ChunkInfo& chunk = chunks_[index];
     chunk.x = g.X & ~std::int64_t{kMask};
     chunk.y = g.Y & ~std::int64_t{kMask};
-    chunk.across = {};
-    chunk.linked = false;
+    linked_[index] = 0;
     if ((end_.X & ~std::int64_t{kMask}) == chunk.x && (end_.Y & ~std::int64_t{kMask}) == chunk.y) {
       endRef_ = refOf(index, slotOf(end_));
     }
@@ -1010,6 +1033,8 @@ private:
   }
   std::unique_ptr<Cell, FreeCells> cells_;
   std::vector<ChunkInfo> chunks_; // what the pool knows of each chunk
+  std::vector<Ref> steps_;         // kChunkSteps for each chunk, set when it is linked
+  std::vector<std::uint8_t> linked_; // 1 for each chunk that is linked
   GridIndex end_;
   Ref endRef_ = kNoRef;
   std::size_t used_ = 0;
@@ -1038,22 +1063,27 @@ public:
     ref = start;
     return true;
   }
-  struct Taken {
-    Cell* cell;
-    GridIndex at;
-  };
-  Taken Take(const Ref& ref) { return Taken{&At(ref), ref}; }
-  bool IsEnd(const Taken& t) const { return t.at == end_; }
-  bool Around(const Taken& t, Cell* (&out)[4], Ref (&refs)[4]) {
-    const GridIndex& c = t.at;
-    const GridIndex n[4] = {{c.X - 1, c.Y}, {c.X + 1, c.Y}, {c.X, c.Y - 1}, {c.X, c.Y + 1}};
-    for (int i = 0; i < 4; ++i) {
-      out[i] = &At(n[i]);
-      refs[i] = n[i];
+  // The table itself answers what a step reads; every cell's neighbours are known.
+  class View {
+  public:
+    Cell& At(const Ref& ref) const { return cells_->At(ref); }
+    bool IsEnd(const Ref& ref) const { return ref == cells_->end_; }
+    static constexpr bool Linked(const Ref&) { return true; }
+    static void Around(const Ref& c, Ref (&refs)[4]) {
+      refs[0] = {c.X - 1, c.Y};
+      refs[1] = {c.X + 1, c.Y};
+      refs[2] = {c.X, c.Y - 1};
+      refs[3] = {c.X, c.Y + 1};
     }
-    return true;
-  }
-  void Expect(const Ref&) const {}
+    static void Expect(const Ref&) {}
+
+  private:
+    friend class SparseCells;
+    explicit View(SparseCells* cells) : cells_(cells) {}
+    SparseCells* cells_;
+  };
+  View Look() { return View{this}; }
+  static constexpr bool Link(const Ref&) { return true; }
   Cell& At(const GridIndex& g) {
     Cell& cell = cells_[g];
     if (!cell.weighed) {
@@ -1084,11 +1114,12 @@ enum class Outcome { Reached, NotReached, Unfit };
 // Where cost is below the cell's bound: the cell's bound becomes that of cost and its direction
 // dir. Answers whether it was. Both choices are made without a jump, and on x86-64 straight off
 // the one compare.
-template <class Marks, class Cell> bool lower(Cell& cell, std::int64_t cost, std::uint32_t dir) {
-  std::int64_t bound = cell.bound;
+template <class Marks, class Cell, class Cost>
+bool lower(Cell& cell, Cost cost, std::uint32_t dir) {
+  Cost bound = cell.bound;
   // At the width of a register, where the choice is one conditional move.
   std::uint32_t d = cell.dir;
-  const std::int64_t lowered = Marks::Of(cost);
+  const Cost lowered = Marks::Of(cost);
   bool better;
 #if defined(__x86_64__)
   asm("cmp %[bound], %[cost]\n\tcmovl %[lowered], %[bound]\n\tcmovl %[dir], %[d]\n\t"
@@ -1106,6 +1137,29 @@ template <class Marks, class Cell> bool lower(Cell& cell, std::int64_t cost, std
   return better;
 }
 
+// a + b at the width of a table's distances, wrapping. A sum that this width cannot hold never
+// comes to a compare (a search stops first, see Roomy), and one that it holds comes out right
+// whatever its parts add up to on the way.
+template <class Cost> Cost wrapAdd(Cost a, Cost b) {
+  using U = std::make_unsigned_t<Cost>;
+  return static_cast<Cost>(static_cast<U>(a) + static_cast<U>(b));
+}
+
+// Whether every step from the cell at ref, whose weight and distance add up to base, costs what
+// the table holds. Apart from the search, so that the search's own neighbours stay in registers.
+template <class Marks, class View, class Ref, class Cost>
+[[gnu::noinline]] bool fitsAround(const View& view, const Ref& ref, std::int64_t base,
+                                  const Cost* turn) {
+  Ref refs[4];
+  view.Around(ref, refs);
+  for (int i = 0; i < 4; ++i) {
+    if (!Marks::Fits(base + view.At(refs[i]).weight + turn[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // The search over one table. Answers Unfit, having changed nothing the caller sees, when the
 // table cannot hold the search; otherwise fills path (from the end back to the start) and taken.
 template <class Cells>
@@ -1121,62 +1175,66 @@ Outcome run(Cells& cells, typename Cells::Queue& queue, const GridIndex& start,
     return Outcome::Unfit;
   }
   queue.Push(0, first);
-  // Counted here rather than through taken, which the compiler must otherwise keep in memory.
-  std::size_t counted = 0;
+  // What is left of the budget, counted down here rather than through taken, which the compiler
+  // must otherwise keep in memory. A search that goes past it ends with it at the largest value,
+  // and maxCells - left is then maxCells + 1 (in unsigned arithmetic, which wraps).
+  std::size_t left = maxCells;
   bool reached = false;
+  // Costs are worked out at the width of the table's distances.
+  using Cost = typename Cells::Key;
   // The extra cost of a step after one in the direction dir: a turn costs 10, the first step
   // nothing.
-  static constexpr std::int64_t kTurn[5][4] = {
+  static constexpr Cost kTurn[5][4] = {
       {0, 0, 0, 0}, {0, 10, 10, 10}, {10, 0, 10, 10}, {10, 10, 0, 10}, {10, 10, 10, 0}};
+  typename Cells::View view = cells.Look();
   while (!queue.Empty()) {
-    const typename Cells::Taken t = cells.Take(queue.Pop());
-    Cell& current = *t.cell;
+    const typename Cells::Ref ref = queue.Pop();
+    Cell& current = view.At(ref);
     // The next cell to take is, as a rule, the one now at the top.
     if (!queue.Empty()) {
-      cells.Expect(queue.Front());
+      view.Expect(queue.Front());
     }
     if (current.bound == Marks::Taken) {
       continue;
     }
     const std::int64_t distC = Marks::Distance(current.bound);
     current.bound = Marks::Taken;
-    if (cells.IsEnd(t)) {
+    if (view.IsEnd(ref)) {
       reached = true;
       break;
     }
-    if (++counted > maxCells) {
+    if (left-- == 0) {
       break;
     }
-    // Read before Around, which may move the table's cells.
+    // Read before Link, which may move the table's cells.
     const std::int64_t weightC = current.weight;
-    const std::int64_t* turn = kTurn[static_cast<int>(current.dir)];
-    Cell* around[4];
-    typename Cells::Ref refs[4];
-    if (!cells.Around(t, around, refs)) {
-      return Outcome::Unfit;
+    const Cost* turn = kTurn[static_cast<int>(current.dir)];
+    if (!view.Linked(ref)) [[unlikely]] {
+      if (!cells.Link(ref)) {
+        return Outcome::Unfit;
+      }
+      view = cells.Look();
     }
     // A cost the table cannot hold ends this search, wherever it arises. Far from the limits
     // of the table's distances no step can reach them, and the costs need no look.
-    if (!Cells::Roomy(distC)) [[unlikely]] {
-      for (int i = 0; i < 4; ++i) {
-        if (!Marks::Fits(weightC + around[i]->weight + distC + turn[i])) {
-          return Outcome::Unfit;
-        }
-      }
+    if (!Cells::Roomy(distC) && !fitsAround<Marks>(view, ref, weightC + distC, turn)) [[unlikely]] {
+      return Outcome::Unfit;
     }
+    typename Cells::Ref refs[4];
+    view.Around(ref, refs);
     // Whether a neighbour improves is hard to foresee, so the neighbours are weighed and queued
     // without a jump on it.
     queue.Room(4);
-    const std::int64_t base = weightC + distC;
+    const Cost base = wrapAdd(static_cast<Cost>(weightC), static_cast<Cost>(distC));
 #pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) {
-      Cell& next = *around[i];
-      const std::int64_t cost = base + next.weight + turn[i];
+      Cell& next = view.At(refs[i]);
+      const Cost cost = wrapAdd(wrapAdd(base, static_cast<Cost>(next.weight)), turn[i]);
       const bool better = lower<Marks>(next, cost, static_cast<std::uint32_t>(kDirs[i]));
       queue.PushIf(better, cells.KeyOf(cost), refs[i]);
     }
   }
-  taken = counted;
+  taken = maxCells - left;
   if (!reached) {
     return Outcome::NotReached;
   }
