@@ -615,6 +615,9 @@ public:
     bool known = false;
     const std::int16_t* numbers = nullptr;
   };
+  // Whether every cell of the map weighs at least 1, as far as it can tell.
+  bool AtLeastOne() const { return own_ && own_->WeightsAtLeastOne(); }
+
   Plain PlainChunk(const GridIndex& g) const {
     if (!own_ || !own_->PlainWeightsHold()) {
       return {};
@@ -667,6 +670,7 @@ public:
 
   void Begin(const GridIndex& start, const GridIndex& end, const WeightReader& weights) {
     weights_ = &weights;
+    settles_ = weights.AtLeastOne();
     end_ = end;
     endRef_ = kNoRef;
     if (gen_ == std::numeric_limits<std::uint32_t>::max()) {
@@ -752,17 +756,39 @@ public:
     }
     // Starts bringing in the cell of a queue entry taken soon.
     void Expect(Ref ref) const { __builtin_prefetch(cells_ + ref); }
+    // Whether, once a cell at distance d is taken, no cell still to take can lower the end
+    // cell's bound any more (see Settles), and the end cell's distance then.
+    bool Settled(std::int64_t d) const { return d + endSlack_ >= *endBound_; }
+    std::int64_t EndDistance() const { return *endBound_; }
 
   private:
     friend class PooledCells;
-    View(Cell* cells, const Ref* steps, const std::uint8_t* linked, Ref end)
-        : cells_(cells), steps_(steps), linked_(linked), end_(end) {}
+    View(Cell* cells, const Ref* steps, const std::uint8_t* linked, Ref end,
+         const std::int32_t* endBound, std::int64_t endSlack)
+        : cells_(cells), steps_(steps), linked_(linked), end_(end), endBound_(endBound),
+          endSlack_(endSlack) {}
     Cell* cells_;
     const Ref* steps_;
     const std::uint8_t* linked_;
     Ref end_;
+    const std::int32_t* endBound_;
+    std::int64_t endSlack_;
   };
-  View Look() const { return View{cells_.get(), steps_.data(), linked_.data(), endRef_}; }
+  // Where every weight is at least 1, taking cells in the order of their distance never takes
+  // one nearer than the one before, and a step onto the end cell costs at least 1 more than the
+  // end cell's own weight: once a cell is taken whose distance plus those is not below the end
+  // cell's bound, no cell still to take can lower that bound, nor change the direction it was
+  // reached in (only a lower cost does). Its route is then the one the search would answer on
+  // taking it. Elsewhere, and before the end cell is reached, no distance settles it.
+  View Look() const {
+    static constexpr std::int32_t kUnsettled = Cell::Marks::Open;
+    if (settles_ && endRef_ != kNoRef) {
+      const Cell& end = cells_.get()[endRef_];
+      return View{cells_.get(), steps_.data(), linked_.data(), endRef_, &end.bound,
+                  1 + std::int64_t{end.weight}};
+    }
+    return View{cells_.get(), steps_.data(), linked_.data(), endRef_, &kUnsettled, 0};
+  }
 
   // Makes the chunks beside ref's chunk and links them to it, so that Around answers for its
   // cells; false when the search does not fit this table.
@@ -1021,6 +1047,7 @@ private:
   }
 
   const WeightReader* weights_ = nullptr;
+  bool settles_ = false; // whether every weight of this search is at least 1
   // Memory for as many chunks as chunks_ has entries, chunk k's cells from k * kChunkCells on.
   // Every cell of a chunk is written when the chunk is filled, before any is read, so the memory
   // is never cleared: a page is first touched when a search first reaches a chunk on it, and
@@ -1076,6 +1103,8 @@ public:
       refs[3] = {c.X, c.Y + 1};
     }
     static void Expect(const Ref&) {}
+    static constexpr bool Settled(std::int64_t) { return false; }
+    static constexpr std::int64_t EndDistance() { return 0; }
 
   private:
     friend class SparseCells;
@@ -1145,6 +1174,15 @@ template <class Cost> Cost wrapAdd(Cost a, Cost b) {
   return static_cast<Cost>(static_cast<U>(a) + static_cast<U>(b));
 }
 
+// Whether a search over weights of at least 1, whose end cell lies at distance endDistance,
+// takes the end cell with left cells of its budget still to take. Every step costs at least 2,
+// so each cell it takes before the end cell lies at most endDistance / 2 steps from the start,
+// and there are at most 2r^2 + 2r + 1 cells within r steps.
+bool takesEndWithin(std::size_t left, std::int64_t endDistance) {
+  const auto r = static_cast<std::uint64_t>(std::max<std::int64_t>(endDistance, 0) / 2);
+  return left >= 2 * r * r + 2 * r + 1;
+}
+
 // Whether every step from the cell at ref, whose weight and distance add up to base, costs what
 // the table holds. Apart from the search, so that the search's own neighbours stay in registers.
 template <class Marks, class View, class Ref, class Cost>
@@ -1200,6 +1238,12 @@ Outcome run(Cells& cells, typename Cells::Queue& queue, const GridIndex& start,
     const std::int64_t distC = Marks::Distance(current.bound);
     current.bound = Marks::Taken;
     if (view.IsEnd(ref)) {
+      reached = true;
+      break;
+    }
+    // The end cell's route is known: it is answered now where the search would have gone on to
+    // take the end cell within its budget.
+    if (view.Settled(distC) && takesEndWithin(left, view.EndDistance())) [[unlikely]] {
       reached = true;
       break;
     }

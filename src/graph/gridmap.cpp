@@ -40,6 +40,7 @@ WeightPtr GridManagerMap::GetWeight(const GridIndex& cell) const {
 void GridManagerMap::InitMap() {
   GridManager.Clear();
   sharedHandle_ = false;
+  belowOne_ = 0;
 }
 
 std::int16_t GridManagerMap::PlainWeight(std::int64_t weight) {
@@ -63,12 +64,16 @@ void GridManagerMap::RefreshWeigt(const GridIndex& cell, const WeightManagerPtr&
     // with that one: the plain numbers would fall behind.
     sharedHandle_ = sharedHandle_ || w.use_count() > 1;
     w->Weight += 1;
+    belowOne_ += w->Weight < 1 ? 1 : 0;
     GridManager.Set(cell, w, PlainWeight(w->Weight));
     return;
   }
   // Holders of the handle see the cell's weight either way; at 1 the entry is dropped so the map
   // stays sparse.
+  const bool wasBelowOne = (*slot)->Weight < 1;
   (*slot)->Weight += w->Weight;
+  const bool isBelowOne = (*slot)->Weight < 1;
+  belowOne_ = belowOne_ + (isBelowOne ? 1 : 0) - (wasBelowOne ? 1 : 0);
   *place.side = PlainWeight((*slot)->Weight);
   if ((*slot)->Weight == 1) {
     GridManager.Erase(cell);

@@ -94,9 +94,13 @@ public:
   // was held elsewhere as well, since a change through another holder goes past the map; such
   // a map is read through its handles until InitMap.
   bool PlainWeightsHold() const { return !sharedHandle_; }
+  // Whether every cell weighs at least 1, as far as the plain numbers tell (see
+  // PlainWeightsHold): the entries below 1 are counted as weights change.
+  bool WeightsAtLeastOne() const { return PlainWeightsHold() && belowOne_ == 0; }
 
 private:
   bool sharedHandle_ = false;
+  std::size_t belowOne_ = 0; // entries whose weight is below 1
 };
 
 // Names a component of the canvas: type 0 a block (by its FBNameId), type 1 a wire (by its

@@ -1,7 +1,8 @@
 // The router against its first implementation (reference_router.h), on random canvases routed
 // wire after wire as the FBD layout does: every route must be the same cell for cell (so its
-// cost is the same too), and every search must take the same number of cells, which decides
-// where a search gives up.
+// cost is the same too), given up on where the reference gives up (budgets that run out on the
+// way are among the cases), and no search may take more cells than the reference takes. It may
+// take fewer: it stops as soon as the end cell's route is known.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,7 +43,7 @@ void expectSameRoute(const GridManagerMap& map, GridIndex start, GridIndex end,
   Routed got = route(map, start, end, maxCells);
   reference_router::Result want = reference_router::Route(&map, start, end, maxCells);
   ASSERT_EQ(got.path, want.path) << where;
-  ASSERT_EQ(got.taken, want.taken) << where;
+  ASSERT_LE(got.taken, want.taken) << where;
 }
 
 // The seeds of the random canvases: 7001 and, with ROUTER_DIFFERENTIAL_SEEDS=n set, the n-1
@@ -138,7 +139,7 @@ TEST(RouterDifferential, AFreshThreadsTableGrowsMidSearchAndAgrees) {
       Routed got = route(map, from, to);
       reference_router::Result want =
           reference_router::Route(&map, from, to, graph::Dijkstra::MaxSearchCells);
-      if (got.path != want.path || got.taken != want.taken) {
+      if (got.path != want.path || got.taken > want.taken) {
         failure = "from (" + std::to_string(from.X) + ", " + std::to_string(from.Y) + ")";
         return;
       }
