@@ -18,6 +18,7 @@
 
 namespace {
 
+using graph::Dijkstra;
 using graph::GridIndex;
 using graph::GridManagerMap;
 using Path = std::vector<GridIndex>;
@@ -110,6 +111,25 @@ TEST(RouterDifferential, RandomCanvasesAgreeWithTheReference) {
   for (unsigned seed : canvasSeeds()) {
     ASSERT_NO_FATAL_FAILURE(routeRandomCanvases(seed));
   }
+}
+
+TEST(RouterDifferential, BudgetsThatRunOutNearTheEndAgree) {
+  // Over weights of at least 1 a search stops before it takes the end cell, but it must still
+  // give up wherever the reference runs out of budget on its way to the end cell: budgets just
+  // short of what the reference takes, and just enough.
+  GridManagerMap map;
+  for (int y = -3; y <= 3; ++y) {
+    map.RefreshWeigt({4, y}, graph::NewWeight(80));
+  }
+  const GridIndex from{0, 0}, to{9, 2};
+  const std::size_t whole =
+      reference_router::Route(&map, from, to, graph::Dijkstra::MaxSearchCells).taken;
+  ASSERT_LT(route(map, from, to).taken, whole) << "the search stops early here";
+  for (std::size_t budget = whole - 40; budget <= whole + 2; ++budget) {
+    ASSERT_NO_FATAL_FAILURE(expectSameRoute(map, from, to, budget, std::to_string(budget)));
+  }
+  EXPECT_EQ(route(map, from, to, whole - 1).path, Dijkstra::SimpleRoute(from, to));
+  EXPECT_NE(route(map, from, to, whole).path, Dijkstra::SimpleRoute(from, to));
 }
 
 TEST(RouterDifferential, AFreshThreadsTableGrowsMidSearchAndAgrees) {

@@ -203,6 +203,7 @@ TEST(GridMap, PlainNumbersFollowEveryChange) {
   auto uniform = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   const std::int64_t changes[] = {80, -80, 2, -2, 2, 40'000, -40'000, -32'767, 0};
   auto check = [&map](const std::string& where) {
+    bool belowOne = false;
     for (int x = -20; x < 20; ++x) {
       for (int y = -20; y < 20; ++y) {
         const GridIndex g{x, y};
@@ -211,9 +212,12 @@ TEST(GridMap, PlainNumbersFollowEveryChange) {
         const std::int16_t plain =
             side ? side[decltype(map.GridManager)::SlotOf(g)] : std::int16_t{0};
         ASSERT_EQ(plain, GridManagerMap::PlainWeight(weight)) << where << " at " << x << "," << y;
+        belowOne = belowOne || weight < 1;
       }
     }
     ASSERT_TRUE(map.PlainWeightsHold()) << where;
+    // Every change lands in the square looked at, so it holds every weight below 1 there is.
+    ASSERT_EQ(map.WeightsAtLeastOne(), !belowOne) << where;
   };
   for (int step = 0; step < 3000; ++step) {
     const GridIndex g{uniform(-20, 19), uniform(-20, 19)};
@@ -249,6 +253,7 @@ TEST(GridMap, AHandleHeldElsewhereIsReadThroughItself) {
   auto copy = kept;
   map.RefreshWeigt({1, 0}, kept);
   EXPECT_FALSE(map.PlainWeightsHold());
+  EXPECT_FALSE(map.WeightsAtLeastOne()) << "the numbers no longer tell";
   map.InitMap();
   EXPECT_TRUE(map.PlainWeightsHold());
 }
