@@ -314,7 +314,7 @@ public:
   // the top three, and there a jump that is foreseen lets the next pop read the new entries
   // without waiting for the comparisons. The way down takes three levels a step where it can,
   // from loads made together.
-  Item Pop() {
+  [[gnu::always_inline]] Item Pop() {
     Word* words = words_;
     const Word top = words[1];
     const Word moving = words[size_];
@@ -780,6 +780,7 @@ public:
   // cell's bound, no cell still to take can lower that bound, nor change the direction it was
   // reached in (only a lower cost does). Its route is then the one the search would answer on
   // taking it. Elsewhere, and before the end cell is reached, no distance settles it.
+  bool Settles() const { return settles_; }
   View Look() const {
     static constexpr std::int32_t kUnsettled = Cell::Marks::Open;
     if (settles_ && endRef_ != kNoRef) {
@@ -1112,6 +1113,7 @@ public:
     SparseCells* cells_;
   };
   View Look() { return View{this}; }
+  static constexpr bool Settles() { return false; }
   static constexpr bool Link(const Ref&) { return true; }
   Cell& At(const GridIndex& g) {
     Cell& cell = cells_[g];
@@ -1142,13 +1144,14 @@ enum class Outcome { Reached, NotReached, Unfit };
 
 // Where cost is below the cell's bound: the cell's bound becomes that of cost and its direction
 // dir. Answers whether it was. Both choices are made without a jump, and on x86-64 straight off
-// the one compare.
-template <class Marks, class Cell, class Cost>
+// the one compare. Over weights of at least 1 (AtLeastOne) no cost is 0, and a cost is its own
+// bound.
+template <class Marks, bool AtLeastOne, class Cell, class Cost>
 bool lower(Cell& cell, Cost cost, std::uint32_t dir) {
   Cost bound = cell.bound;
   // At the width of a register, where the choice is one conditional move.
   std::uint32_t d = cell.dir;
-  const Cost lowered = Marks::Of(cost);
+  const Cost lowered = AtLeastOne ? cost : Marks::Of(cost);
   bool better;
 #if defined(__x86_64__)
   asm("cmp %[bound], %[cost]\n\tcmovl %[lowered], %[bound]\n\tcmovl %[dir], %[d]\n\t"
@@ -1200,7 +1203,8 @@ template <class Marks, class View, class Ref, class Cost>
 
 // The search over one table. Answers Unfit, having changed nothing the caller sees, when the
 // table cannot hold the search; otherwise fills path (from the end back to the start) and taken.
-template <class Cells>
+// AtLeastOne: the table's weights are all at least 1 (see Settles).
+template <bool AtLeastOne, class Cells>
 Outcome run(Cells& cells, typename Cells::Queue& queue, const GridIndex& start,
             const GridIndex& end, std::size_t maxCells, std::size_t& taken,
             std::vector<GridIndex>& path) {
@@ -1225,6 +1229,11 @@ Outcome run(Cells& cells, typename Cells::Queue& queue, const GridIndex& start,
   static constexpr Cost kTurn[5][4] = {
       {0, 0, 0, 0}, {0, 10, 10, 10}, {10, 0, 10, 10}, {10, 10, 0, 10}, {10, 10, 10, 0}};
   typename Cells::View view = cells.Look();
+  // Every other cell is reached at a cost above 0, so the start cell's bound may hold its
+  // distance like any other's: it is taken first, before any step could reach it.
+  if constexpr (AtLeastOne) {
+    view.At(first).bound = 0;
+  }
   while (!queue.Empty()) {
     const typename Cells::Ref ref = queue.Pop();
     Cell& current = view.At(ref);
@@ -1235,7 +1244,7 @@ Outcome run(Cells& cells, typename Cells::Queue& queue, const GridIndex& start,
     if (current.bound == Marks::Taken) {
       continue;
     }
-    const std::int64_t distC = Marks::Distance(current.bound);
+    const std::int64_t distC = AtLeastOne ? current.bound : Marks::Distance(current.bound);
     current.bound = Marks::Taken;
     if (view.IsEnd(ref)) {
       reached = true;
@@ -1243,7 +1252,8 @@ Outcome run(Cells& cells, typename Cells::Queue& queue, const GridIndex& start,
     }
     // The end cell's route is known: it is answered now where the search would have gone on to
     // take the end cell within its budget.
-    if (view.Settled(distC) && takesEndWithin(left, view.EndDistance())) [[unlikely]] {
+    if (AtLeastOne && view.Settled(distC) && takesEndWithin(left, view.EndDistance()))
+        [[unlikely]] {
       reached = true;
       break;
     }
@@ -1274,7 +1284,8 @@ Outcome run(Cells& cells, typename Cells::Queue& queue, const GridIndex& start,
     for (int i = 0; i < 4; ++i) {
       Cell& next = view.At(refs[i]);
       const Cost cost = wrapAdd(wrapAdd(base, static_cast<Cost>(next.weight)), turn[i]);
-      const bool better = lower<Marks>(next, cost, static_cast<std::uint32_t>(kDirs[i]));
+      const bool better =
+          lower<Marks, AtLeastOne>(next, cost, static_cast<std::uint32_t>(kDirs[i]));
       queue.PushIf(better, cells.KeyOf(cost), refs[i]);
     }
   }
@@ -1306,7 +1317,9 @@ Outcome search(Cells& cells, typename Cells::Queue& kept, const GridIndex& start
   typename Cells::Queue queue;
   queue.Swap(kept);
   std::size_t count = 0;
-  const Outcome outcome = run(cells, queue, start, end, maxCells, count, path);
+  const Outcome outcome = cells.Settles()
+                              ? run<true>(cells, queue, start, end, maxCells, count, path)
+                              : run<false>(cells, queue, start, end, maxCells, count, path);
   kept.Swap(queue);
   taken = count;
   return outcome;
