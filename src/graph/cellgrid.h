@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <memory>
 #include <type_traits>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "graph/gridindex.h"
 
@@ -27,8 +28,8 @@ public:
 
   // The cell's slot, or null when its chunk does not exist.
   const T* Find(const GridIndex& g) const {
-    auto it = chunks_.find(keyOf(g));
-    return it == chunks_.end() ? nullptr : &it->second->cells[slotOf(g)];
+    const Chunk* chunk = chunks_.Find(keyOf(g));
+    return chunk ? &chunk->cells[slotOf(g)] : nullptr;
   }
 
   // The cell's slot, made with its chunk when needed. The slot stays where it is until its
@@ -36,11 +37,7 @@ public:
   T& operator[](const GridIndex& g) {
     GridIndex key = keyOf(g);
     if (!last_ || !(key == lastKey_)) {
-      auto& chunk = chunks_[key];
-      if (!chunk) {
-        chunk = std::make_unique<Chunk>();
-      }
-      last_ = chunk.get();
+      last_ = &chunks_.Make(key);
       lastKey_ = key;
     }
     return last_->cells[slotOf(g)];
@@ -79,7 +76,7 @@ public:
   }
 
   void Clear() {
-    chunks_.clear();
+    chunks_.Clear();
     last_ = nullptr;
     size_ = 0;
   }
@@ -94,22 +91,22 @@ public:
 
   // f(cell, value) for every taken slot, in no particular order.
   template <class F> void ForEach(F&& f) const {
-    for (const auto& [key, chunk] : chunks_) {
+    chunks_.ForEach([&f](const GridIndex& key, const Chunk& chunk) {
       for (std::int64_t i = 0; i < Side * Side; ++i) {
-        const T& v = chunk->cells[static_cast<std::size_t>(i)];
+        const T& v = chunk.cells[static_cast<std::size_t>(i)];
         if (v) {
           f(GridIndex{key.X * Side + (i & (Side - 1)), key.Y * Side + (i >> Shift)}, v);
         }
       }
-    }
+    });
   }
 
   // The slots of the chunk that holds g, row after row (Side x Side, g's own at SlotOf(g)); null
   // when that chunk does not exist. Valid until the chunk is dropped. For readers that walk
   // neighbouring cells and look a chunk up once for all of its cells.
   const T* ChunkSlots(const GridIndex& g) const {
-    auto it = chunks_.find(keyOf(g));
-    return it == chunks_.end() ? nullptr : it->second->cells.data();
+    const Chunk* chunk = chunks_.Find(keyOf(g));
+    return chunk ? chunk->cells.data() : nullptr;
   }
   static std::size_t SlotOf(const GridIndex& g) { return slotOf(g); }
 
@@ -118,8 +115,8 @@ public:
   const S* ChunkSide(const GridIndex& g) const
     requires HasSide
   {
-    auto it = chunks_.find(keyOf(g));
-    return it == chunks_.end() ? nullptr : it->second->side.data();
+    const Chunk* chunk = chunks_.Find(keyOf(g));
+    return chunk ? chunk->side.data() : nullptr;
   }
   // The slot of a cell and its side value, found together; both null when its chunk does not
   // exist.
@@ -130,11 +127,14 @@ public:
   Place FindPlace(const GridIndex& g)
     requires HasSide
   {
-    auto it = chunks_.find(keyOf(g));
-    if (it == chunks_.end()) {
+    const GridIndex key = keyOf(g);
+    Chunk* chunk = last_ && key == lastKey_ ? last_ : chunks_.Find(key);
+    if (!chunk) {
       return {};
     }
-    return Place{&it->second->cells[slotOf(g)], &it->second->side[slotOf(g)]};
+    last_ = chunk;
+    lastKey_ = key;
+    return Place{&chunk->cells[slotOf(g)], &chunk->side[slotOf(g)]};
   }
 private:
   struct Chunk {
@@ -152,16 +152,114 @@ private:
   }
 
   void dropIfEmpty(const GridIndex& key) {
-    auto it = chunks_.find(key);
-    if (it != chunks_.end() && it->second->used == 0) {
-      if (last_ == it->second.get()) {
+    const Chunk* chunk = chunks_.Find(key);
+    if (chunk && chunk->used == 0) {
+      if (last_ == chunk) {
         last_ = nullptr;
       }
-      chunks_.erase(it);
+      chunks_.Erase(key);
     }
   }
 
-  std::unordered_map<GridIndex, std::unique_ptr<Chunk>, GridIndexHash> chunks_;
+  // The chunks by their keys, in an open table: a power of two of places, at most half of them
+  // taken, each key at the first free place from its hash on. Erasing moves the keys after it
+  // back where that keeps them findable, so no place is ever marked as once used.
+  class Table {
+  public:
+    Chunk* Find(const GridIndex& key) const {
+      if (places_.empty()) {
+        return nullptr;
+      }
+      for (std::size_t i = home(key);; i = next(i)) {
+        const Entry& e = places_[i];
+        if (!e.chunk || e.key == key) {
+          return e.chunk.get();
+        }
+      }
+    }
+    // The chunk of key, made empty where there is none.
+    Chunk& Make(const GridIndex& key) {
+      if (2 * (count_ + 1) > places_.size()) {
+        grow();
+      }
+      std::size_t i = home(key);
+      for (; places_[i].chunk; i = next(i)) {
+        if (places_[i].key == key) {
+          return *places_[i].chunk;
+        }
+      }
+      places_[i] = Entry{key, std::make_unique<Chunk>()};
+      ++count_;
+      return *places_[i].chunk;
+    }
+    void Erase(const GridIndex& key) {
+      if (places_.empty()) {
+        return;
+      }
+      std::size_t hole = home(key);
+      for (; places_[hole].key != key; hole = next(hole)) {
+        if (!places_[hole].chunk) {
+          return;
+        }
+      }
+      if (!places_[hole].chunk) {
+        return;
+      }
+      places_[hole].chunk.reset();
+      --count_;
+      // A key after the hole moves into it when the hole lies on its way from its home.
+      for (std::size_t i = next(hole); places_[i].chunk; i = next(i)) {
+        const std::size_t h = home(places_[i].key);
+        const bool onTheWay = hole <= i ? (h <= hole || h > i) : (h <= hole && h > i);
+        if (onTheWay) {
+          places_[hole] = std::move(places_[i]);
+          hole = i;
+        }
+      }
+    }
+    void Clear() {
+      places_.clear();
+      count_ = 0;
+    }
+    // f(key, chunk) for every chunk, in no particular order.
+    template <class F> void ForEach(F&& f) const {
+      for (const Entry& e : places_) {
+        if (e.chunk) {
+          f(e.key, *e.chunk);
+        }
+      }
+    }
+
+  private:
+    struct Entry {
+      GridIndex key;
+      std::unique_ptr<Chunk> chunk; // null at a free place
+    };
+    std::size_t home(const GridIndex& key) const {
+      const auto x = static_cast<std::uint64_t>(key.X), y = static_cast<std::uint64_t>(key.Y);
+      const std::uint64_t h = (x * 0x9E3779B97F4A7C15ULL) ^ (y * 0xC2B2AE3D27D4EB4FULL);
+      return static_cast<std::size_t>((h ^ (h >> 29)) & (places_.size() - 1));
+    }
+    std::size_t next(std::size_t i) const { return (i + 1) & (places_.size() - 1); }
+    void grow() {
+      std::vector<Entry> old(std::max<std::size_t>(16, 2 * places_.size()));
+      old.swap(places_);
+      for (Entry& e : old) {
+        if (e.chunk) {
+          std::size_t i = home(e.key);
+          while (places_[i].chunk) {
+            i = next(i);
+          }
+          places_[i] = std::move(e);
+        }
+      }
+    }
+
+    std::vector<Entry> places_;
+    std::size_t count_ = 0;
+  };
+
+  Table chunks_;
   Chunk* last_ = nullptr;
   GridIndex lastKey_;
   std::size_t size_ = 0;
