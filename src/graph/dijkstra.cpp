@@ -277,7 +277,7 @@ public:
 
   void Push(Key key, Item item) {
     if (size_ == capacity_) [[unlikely]] {
-      grow();
+      grow(size_ + 1);
     }
     rise(words_, ++size_, wordOf(key, item));
   }
@@ -285,7 +285,7 @@ public:
   // Makes room for count more entries.
   void Room(std::size_t count) {
     if (size_ + count > capacity_) [[unlikely]] {
-      grow();
+      grow(size_ + count);
     }
   }
   // Push(key, item) when c holds, in room made before. Whether a cell's neighbour improves goes
@@ -467,8 +467,9 @@ private:
   }
   static Item itemOf(Word w) { return static_cast<Item>(w); }
 
-  void grow() {
-    const std::size_t capacity = std::max<std::size_t>(1024, capacity_ * 2);
+  // Moves the entries into memory for at least atLeast, and twice as many as before.
+  void grow(std::size_t atLeast) {
+    const std::size_t capacity = std::max({std::size_t{1024}, capacity_ * 2, atLeast});
     auto* words = static_cast<Word*>(::operator new(sizeof(Word) * (capacity + 1), kLine));
     // Above the top: the lowest key, which no entry climbs past.
     words[0] = 0;
@@ -1217,10 +1218,14 @@ Outcome run(Cells& cells, typename Cells::Queue& queue, const GridIndex& start,
     return Outcome::Unfit;
   }
   queue.Push(0, first);
-  // What is left of the budget, counted down here rather than through taken, which the compiler
-  // must otherwise keep in memory. A search that goes past it ends with it at the largest value,
-  // and maxCells - left is then maxCells + 1 (in unsigned arithmetic, which wraps).
+  // The budget is handed out in grants of cells, each with the queue's room for every cell of
+  // it, so that one count serves both, counted down here rather than through taken, which the
+  // compiler must otherwise keep in memory. left is what has not been granted, tick what is left
+  // of the grant; a search that goes past the budget takes one cell more than it.
+  constexpr std::size_t kGrant = 1024;
   std::size_t left = maxCells;
+  std::size_t tick = 0;
+  bool overspent = false;
   bool reached = false;
   // Costs are worked out at the width of the table's distances.
   using Cost = typename Cells::Key;
@@ -1252,14 +1257,22 @@ Outcome run(Cells& cells, typename Cells::Queue& queue, const GridIndex& start,
     }
     // The end cell's route is known: it is answered now where the search would have gone on to
     // take the end cell within its budget.
-    if (AtLeastOne && view.Settled(distC) && takesEndWithin(left, view.EndDistance()))
+    if (AtLeastOne && view.Settled(distC) && takesEndWithin(left + tick, view.EndDistance()))
         [[unlikely]] {
       reached = true;
       break;
     }
-    if (left-- == 0) {
-      break;
+    if (tick == 0) [[unlikely]] {
+      if (left == 0) {
+        overspent = true;
+        break;
+      }
+      tick = std::min(left, kGrant);
+      left -= tick;
+      // Each cell taken adds at most three entries to the queue, and queues up to four.
+      queue.Room(3 * tick + 4);
     }
+    --tick;
     // Read before Link, which may move the table's cells.
     const std::int64_t weightC = current.weight;
     const Cost* turn = kTurn[static_cast<int>(current.dir)];
@@ -1278,7 +1291,6 @@ Outcome run(Cells& cells, typename Cells::Queue& queue, const GridIndex& start,
     view.Around(ref, refs);
     // Whether a neighbour improves is hard to foresee, so the neighbours are weighed and queued
     // without a jump on it.
-    queue.Room(4);
     const Cost base = wrapAdd(static_cast<Cost>(weightC), static_cast<Cost>(distC));
 #pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) {
@@ -1289,20 +1301,25 @@ Outcome run(Cells& cells, typename Cells::Queue& queue, const GridIndex& start,
       queue.PushIf(better, cells.KeyOf(cost), refs[i]);
     }
   }
-  taken = maxCells - left;
+  taken = maxCells - left - tick + (overspent ? 1 : 0);
   if (!reached) {
     return Outcome::NotReached;
   }
   // Every cell was reached from one taken from the queue before it, so this walk ends at the
-  // start cell.
-  GridIndex at = end;
-  while (!(at == start)) {
-    if (path.size() >= taken) {
+  // start cell. It goes twice: the first counts the cells, so that the path is made at its size.
+  auto back = [&cells](const GridIndex& at) {
+    return stepBack(at, static_cast<Dir>(cells.At(at).dir));
+  };
+  std::size_t length = 0;
+  for (GridIndex at = end; !(at == start); at = back(at)) {
+    if (++length > taken) {
       // Cannot happen by the argument above; a broken walk must still not run away.
       return Outcome::NotReached;
     }
+  }
+  path.reserve(path.size() + length + 1);
+  for (GridIndex at = end; !(at == start); at = back(at)) {
     path.push_back(at);
-    at = stepBack(at, static_cast<Dir>(cells.At(at).dir));
   }
   path.push_back(start);
   return Outcome::Reached;
