@@ -136,6 +136,7 @@ public:
     lastKey_ = key;
     return Place{&chunk->cells[slotOf(g)], &chunk->side[slotOf(g)]};
   }
+
 private:
   struct Chunk {
     std::array<T, static_cast<std::size_t>(Side* Side)> cells{};

@@ -645,9 +645,10 @@ private:
 // names its cell by its place in the pool, so taking it is one load. The first time a cell of a
 // chunk is taken, the four chunks beside it are made and linked to it; from then on every
 // neighbour of its cells is found through the chunk's table of steps by column and row, at the
-// chunk's edge as inside it, with no jump on where in its chunk a cell lies. Distances are held in 32 bits and weights in 16,
-// which keeps cells and queue small enough for the caches; a search that does not fit (over
-// weights no canvas has, or far beyond any drawing) goes on in the sparse table.
+// chunk's edge as inside it, with no jump on where in its chunk a cell lies. Distances are held
+// in 32 bits and weights in 16, which keeps cells and queue small enough for the caches; a
+// search that does not fit (over weights no canvas has, or far beyond any drawing) goes on in
+// the sparse table.
 class PooledCells {
 public:
   struct Cell {
