@@ -710,10 +710,12 @@ public:
 
   static Key KeyOf(std::int64_t distance) { return static_cast<Key>(distance); }
   // Whether every step from a cell at distance leads to a cost the table holds: a step adds two
-  // 16-bit weights and a turn.
-  static bool Roomy(std::int64_t distance) {
+  // 16-bit weights and a turn. Over weights of at least 1 (AtLeastOne) no distance is below 0,
+  // and only the upper limit needs a look.
+  template <bool AtLeastOne> static bool Roomy(std::int64_t distance) {
     constexpr std::int64_t reach = 2 * std::int64_t{1 << 15} + 10;
-    return distance > Cell::Marks::Taken + reach && distance < Cell::Marks::Open - reach;
+    return (AtLeastOne || distance > Cell::Marks::Taken + reach) &&
+           distance < Cell::Marks::Open - reach;
   }
   // The start of a search as a queue entry; false when its weights do not fit.
   bool First(const GridIndex& start, Ref& ref) {
@@ -1088,7 +1090,7 @@ public:
 
   static Key KeyOf(std::int64_t distance) { return distance; }
   // Weights here may be anything, so each cost is looked at.
-  static constexpr bool Roomy(std::int64_t) { return false; }
+  template <bool> static constexpr bool Roomy(std::int64_t) { return false; }
   bool First(const GridIndex& start, Ref& ref) {
     ref = start;
     return true;
@@ -1285,7 +1287,8 @@ Outcome run(Cells& cells, typename Cells::Queue& queue, const GridIndex& start,
     }
     // A cost the table cannot hold ends this search, wherever it arises. Far from the limits
     // of the table's distances no step can reach them, and the costs need no look.
-    if (!Cells::Roomy(distC) && !fitsAround<Marks>(view, ref, weightC + distC, turn)) [[unlikely]] {
+    if (!Cells::template Roomy<AtLeastOne>(distC) &&
+        !fitsAround<Marks>(view, ref, weightC + distC, turn)) [[unlikely]] {
       return Outcome::Unfit;
     }
     typename Cells::Ref refs[4];
