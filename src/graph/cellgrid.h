@@ -55,7 +55,8 @@ public:
     slot = std::move(value);
     // Only a chunk that was just made or just emptied can be empty; it is the last one used.
     if (last_->used == 0) {
-      dropIfEmpty(keyOf(g));
+      chunks_.Erase(lastKey_);
+      last_ = nullptr;
     }
   }
 
@@ -152,16 +153,6 @@ private:
     return static_cast<std::size_t>(((g.Y & (Side - 1)) << Shift) | (g.X & (Side - 1)));
   }
 
-  void dropIfEmpty(const GridIndex& key) {
-    const Chunk* chunk = chunks_.Find(key);
-    if (chunk && chunk->used == 0) {
-      if (last_ == chunk) {
-        last_ = nullptr;
-      }
-      chunks_.Erase(key);
-    }
-  }
-
   // The chunks by their keys, in an open table: a power of two of places, at most half of them
   // taken, each key at the first free place from its hash on. Erasing moves the keys after it
   // back where that keeps them findable, so no place is ever marked as once used.
@@ -198,13 +189,13 @@ private:
         return;
       }
       std::size_t hole = home(key);
-      for (; places_[hole].key != key; hole = next(hole)) {
+      for (;; hole = next(hole)) {
         if (!places_[hole].chunk) {
           return;
         }
-      }
-      if (!places_[hole].chunk) {
-        return;
+        if (places_[hole].key == key) {
+          break;
+        }
       }
       places_[hole].chunk.reset();
       --count_;
