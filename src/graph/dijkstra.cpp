@@ -358,6 +358,9 @@ public:
       i = last;
     }
     while (8 * i + 7 <= n) {
+#if defined(__x86_64__)
+      i = threeLevels(words, i, movingKey, moving, keep);
+#else
       const std::size_t off = threeDown(i);
       const std::size_t child = 2 * i + (off >> 2), next = 4 * i + (off >> 1), last = 8 * i + off;
       const Word c = words[child], x = words[next], l = words[last];
@@ -365,6 +368,7 @@ public:
       words[child] = stepDown(x, movingKey, moving, keep);
       words[next] = stepDown(l, movingKey, moving, keep);
       i = last;
+#endif
     }
     for (;;) {
       const std::size_t left = 2 * i;
@@ -452,6 +456,81 @@ private:
     return take;
 #endif
   }
+
+#if defined(__x86_64__)
+  // Three levels of the way down from place i, as threeDown and three stepDowns make them, in
+  // one piece: the places of i's children, grandchildren and great-grandchildren are each named
+  // by one register and read in place, where the compiler would work out the place of each
+  // pair anew. Answers the great-grandchild's place.
+  static std::size_t threeLevels(Word* words, std::size_t i, Word movingKey, Word moving,
+                                 Word& keep) {
+    std::size_t child, next, last, e0, e1, e2, e3, t;
+    asm("lea (,%[i],2), %[child]\n\t"
+        "lea (,%[i],4), %[next]\n\t"
+        "lea (,%[i],8), %[last]\n\t"
+        "xor %k[e0], %k[e0]\n\t"
+        "mov $2, %k[e1]\n\t"
+        "mov $4, %k[e2]\n\t"
+        "mov $6, %k[e3]\n\t"
+        // Which of each pair of great-grandchildren has the smaller key.
+        "mov 12(%[w],%[last],8), %k[t]\n\t"
+        "cmp 4(%[w],%[last],8), %k[t]\n\t"
+        "adc $0, %[e0]\n\t"
+        "mov 28(%[w],%[last],8), %k[t]\n\t"
+        "cmp 20(%[w],%[last],8), %k[t]\n\t"
+        "adc $0, %[e1]\n\t"
+        "mov 44(%[w],%[last],8), %k[t]\n\t"
+        "cmp 36(%[w],%[last],8), %k[t]\n\t"
+        "adc $0, %[e2]\n\t"
+        "mov 60(%[w],%[last],8), %k[t]\n\t"
+        "cmp 52(%[w],%[last],8), %k[t]\n\t"
+        "adc $0, %[e3]\n\t"
+        // Under each grandchild chosen, then under the child chosen.
+        "mov 12(%[w],%[next],8), %k[t]\n\t"
+        "cmp 4(%[w],%[next],8), %k[t]\n\t"
+        "cmovb %[e1], %[e0]\n\t"
+        "mov 28(%[w],%[next],8), %k[t]\n\t"
+        "cmp 20(%[w],%[next],8), %k[t]\n\t"
+        "cmovb %[e3], %[e2]\n\t"
+        "mov 12(%[w],%[child],8), %k[t]\n\t"
+        "cmp 4(%[w],%[child],8), %k[t]\n\t"
+        "cmovb %[e2], %[e0]\n\t"
+        // e0 is the offset among the great-grandchildren; its upper bits name the grandchild
+        // and the child.
+        "mov %[e0], %[e1]\n\t"
+        "shr $2, %[e1]\n\t"
+        "add %[e1], %[child]\n\t"
+        "mov %[e0], %[e1]\n\t"
+        "shr $1, %[e1]\n\t"
+        "add %[e1], %[next]\n\t"
+        "add %[e0], %[last]\n\t"
+        "mov (%[w],%[child],8), %[e1]\n\t"
+        "mov (%[w],%[next],8), %[e2]\n\t"
+        "mov (%[w],%[last],8), %[e3]\n\t"
+        // stepDown for each of the three.
+        "cmp %[mk], %[e1]\n\t"
+        "mov %[keep], %[t]\n\t"
+        "cmovb %[e1], %[t]\n\t"
+        "mov %[t], (%[w],%[i],8)\n\t"
+        "cmovb %[mv], %[e1]\n\t"
+        "cmp %[mk], %[e2]\n\t"
+        "mov %[e1], %[t]\n\t"
+        "cmovb %[e2], %[t]\n\t"
+        "mov %[t], (%[w],%[child],8)\n\t"
+        "cmovb %[mv], %[e2]\n\t"
+        "cmp %[mk], %[e3]\n\t"
+        "mov %[e2], %[t]\n\t"
+        "cmovb %[e3], %[t]\n\t"
+        "mov %[t], (%[w],%[next],8)\n\t"
+        "cmovb %[mv], %[e3]"
+        : [child] "=&r"(child), [next] "=&r"(next), [last] "=&r"(last), [e0] "=&r"(e0),
+          [e1] "=&r"(e1), [e2] "=&r"(e2), [e3] "=&r"(e3), [t] "=&r"(t), [keep] "+r"(keep)
+        : [w] "r"(words), [i] "r"(i), [mk] "r"(movingKey), [mv] "r"(moving)
+        : "cc", "memory");
+    keep = e3;
+    return last;
+  }
+#endif
 
   // Moves word up from place j while its key is strictly smaller than its parent's.
   static void rise(Word* words, std::size_t j, Word word) {
@@ -760,40 +839,217 @@ public:
     }
     // Starts bringing in the cell of a queue entry taken soon.
     void Expect(Ref ref) const { __builtin_prefetch(cells_ + ref); }
-    // Whether, once a cell at distance d is taken, no cell still to take can lower the end
-    // cell's bound any more (see Settles), and the end cell's distance then.
-    bool Settled(std::int64_t d) const { return d + endSlack_ >= *endBound_; }
-    std::int64_t EndDistance() const { return *endBound_; }
+    // How many steps from the end cell's neighbours Foresee looks, and how many cells of the way
+    // it may foresee.
+    static constexpr int kDepth = 2;
+    static constexpr std::size_t kForeseen = kDepth + 2;
+    // The way to the end cell, known before the search takes the cells that lead to it (see
+    // Foresee): the end cell's distance, and the directions the search would leave in the end
+    // cell and in the cells before it that it has not taken yet.
+    struct Foreseen {
+      std::int64_t distance = 0;
+      Ref cells[kForeseen] = {};
+      std::uint16_t dirs[kForeseen] = {};
+      std::size_t count = 0;
+    };
+    // Over weights of at least 1 (see Settles), where the cell taking is taken now at d: whether
+    // the costs the search would yet offer the end cell, and the order it would offer them in,
+    // are known well enough to tell the bound and the direction the end cell ends with, and the
+    // directions of the cells before it. Only a neighbour of the end cell offers it a cost, once
+    // it is taken; it is known by what its own neighbours would offer it (see fateAround).
+    // Where it is not, way.distance is what the end cell's distance is at least, as far as is
+    // known.
+    bool Foresee(Ref taking, std::int64_t d, Foreseen& way) const {
+      way = Foreseen{};
+      if (end_ == kNoRef) {
+        return false;
+      }
+      const Cell& end = cells_[end_];
+      // Without the end cell's neighbours at hand: a cell taken later still offers it at least
+      // d + 1 + its weight.
+      if (!Linked(end_)) {
+        const bool known = end.bound < Cell::Marks::Open && d + 1 + end.weight >= end.bound;
+        way.distance = known ? end.bound : 0;
+        return known;
+      }
+      Offers offers{end.bound, end.dir};
+      Ref around[4];
+      Around(end_, around);
+      Fate fates[4];
+      for (int i = 0; i < 4; ++i) {
+        fates[i] = offerFrom<kDepth>(offers, around[i], i, end.weight, taking, d);
+      }
+      if (!offers.Known() || offers.least >= Cell::Marks::Open) {
+        way.distance = std::min(offers.least, offers.floor);
+        return false;
+      }
+      way.distance = offers.least;
+      if (offers.from < 0) {
+        // The end cell keeps the bound it has, and the way there is that of the cells taken.
+        return true;
+      }
+      way.cells[0] = end_;
+      way.dirs[0] = offers.dir;
+      way.count = 1;
+      // Back from the end cell, each cell not yet taken ends with the direction of the offer
+      // that won, from the neighbour that made it; one that keeps its own bound keeps its
+      // direction too, which leads to a cell taken, as does that of the cell taken now.
+      Ref at = around[offers.from];
+      Fate fate = fates[offers.from];
+      for (int depth = kDepth; at != taking;) {
+        way.cells[way.count] = at;
+        way.dirs[way.count] = fate.dir;
+        ++way.count;
+        if (fate.from < 0) {
+          break;
+        }
+        Ref next[4];
+        Around(at, next);
+        at = next[fate.from];
+        if (at != taking) {
+          fate = fateAt(at, taking, d, --depth);
+        }
+      }
+      return true;
+    }
+    // Leaves in the cells what the search would have on the way foreseen.
+    void Follow(const Foreseen& way) const {
+      for (std::size_t k = 0; k < way.count; ++k) {
+        cells_[way.cells[k]].dir = way.dirs[k];
+      }
+    }
 
   private:
+    // The step from each neighbour into a cell: from the one on the left it goes right, and so
+    // on, in the order of Around.
+    static constexpr std::uint16_t kInto[4] = {
+        static_cast<std::uint16_t>(Dir::Right), static_cast<std::uint16_t>(Dir::Left),
+        static_cast<std::uint16_t>(Dir::Down), static_cast<std::uint16_t>(Dir::Up)};
+    static std::int64_t turn(std::uint16_t dir, std::uint16_t into) {
+      return dir == static_cast<std::uint16_t>(Dir::None) || dir == into ? 0 : 10;
+    }
+    // The costs offered to one cell, each at the time the search makes it: the bound it has, then
+    // what the cell taken now offers, then what each cell not yet taken offers once it is taken,
+    // in the order of their distances (2 * distance, and the cell taken now at 2 * d - 1). Keeps
+    // the least, which only a strictly lower cost replaces, where it came from (-1 for the bound
+    // it has), and the least that the costs not known exactly may come to. The least is the
+    // cell's final bound where those are all above it and no other cost as low is offered at
+    // the same time, in an order the search alone decides.
+    struct Offers {
+      std::int64_t least;
+      std::uint16_t dir;
+      std::int64_t when = std::numeric_limits<std::int64_t>::min();
+      int from = -1;
+      bool unordered = false;
+      std::int64_t floor = std::numeric_limits<std::int64_t>::max();
+      void Offer(std::int64_t cost, std::int64_t at, std::uint16_t into, int i) {
+        if (cost < least || (cost == least && at < when)) {
+          least = cost;
+          when = at;
+          dir = into;
+          from = i;
+          unordered = false;
+        } else if (cost == least && at == when) {
+          unordered = true;
+        }
+      }
+      void AtLeast(std::int64_t cost) { floor = std::min(floor, cost); }
+      bool Known() const { return !unordered && floor > least; }
+    };
+    // What a cell not yet taken ends with: exactly its distance and direction, or at least
+    // distance.
+    struct Fate {
+      bool exact = false;
+      std::int64_t distance = 0;
+      std::uint16_t dir = 0;
+      // The neighbour (in the order of Around) whose offer it ends with, or -1 for its own bound.
+      int from = -1;
+    };
+    // As far as the cell's own bound tells, where a cell taken at d or later offers it at least
+    // d + 1 + its weight: a bound no higher than that stays as it is, and so does its direction.
+    static Fate fateOf(const Cell& x, std::int64_t d) {
+      const std::int64_t least = d + 1 + x.weight;
+      if (x.bound <= least && x.bound < Cell::Marks::Open) {
+        return {true, x.bound, x.dir};
+      }
+      return {false, least, 0};
+    }
+    // As far as the cell's neighbours tell too, each as far as the cells depth - 1 steps from it
+    // tell.
+    template <int Depth> Fate fateAround(Ref ref, Ref taking, std::int64_t d) const {
+      const Cell& x = cells_[ref];
+      const Fate own = fateOf(x, d);
+      if constexpr (Depth > 0) {
+        if (!own.exact && Linked(ref)) {
+          Offers offers{x.bound, x.dir};
+          Ref around[4];
+          Around(ref, around);
+          for (int i = 0; i < 4; ++i) {
+            // The search ends on taking the end cell, which offers nothing.
+            if (around[i] != end_) {
+              offerFrom<Depth - 1>(offers, around[i], i, x.weight, taking, d);
+            }
+          }
+          if (!offers.Known()) {
+            return {false, std::max(own.distance, std::min(offers.least, offers.floor)), 0};
+          }
+          return {true, offers.least, offers.dir, offers.from};
+        }
+      }
+      return own;
+    }
+    // Adds to offers what the cell at ref, the neighbour i (in the order of Around) of a cell of
+    // weight weight, offers it; answers the neighbour's fate where it is not yet taken, as far as
+    // the cells depth steps from it tell.
+    template <int Depth>
+    Fate offerFrom(Offers& offers, Ref ref, int i, std::int64_t weight, Ref taking,
+                   std::int64_t d) const {
+      const Cell& from = cells_[ref];
+      const std::int64_t step = from.weight + weight;
+      if (ref == taking) {
+        offers.Offer(d + step + turn(from.dir, kInto[i]), 2 * d - 1, kInto[i], i);
+        return {true, d, from.dir};
+      }
+      // A cell taken offered its cost then, which the bound holds.
+      if (from.bound == Cell::Marks::Taken) {
+        return {};
+      }
+      const Fate fate = fateAround<Depth>(ref, taking, d);
+      if (fate.exact) {
+        offers.Offer(fate.distance + step + turn(fate.dir, kInto[i]), 2 * fate.distance,
+                     kInto[i], i);
+      } else {
+        offers.AtLeast(fate.distance + step);
+      }
+      return fate;
+    }
+    // fateAround at a depth known only as the search runs.
+    Fate fateAt(Ref ref, Ref taking, std::int64_t d, int depth) const {
+      static_assert(kDepth <= 2);
+      switch (depth) {
+      case 2:
+        return fateAround<2>(ref, taking, d);
+      case 1:
+        return fateAround<1>(ref, taking, d);
+      default:
+        return fateAround<0>(ref, taking, d);
+      }
+    }
+
     friend class PooledCells;
-    View(Cell* cells, const Ref* steps, const std::uint8_t* linked, Ref end,
-         const std::int32_t* endBound, std::int64_t endSlack)
-        : cells_(cells), steps_(steps), linked_(linked), end_(end), endBound_(endBound),
-          endSlack_(endSlack) {}
+    View(Cell* cells, const Ref* steps, const std::uint8_t* linked, Ref end)
+        : cells_(cells), steps_(steps), linked_(linked), end_(end) {}
     Cell* cells_;
     const Ref* steps_;
     const std::uint8_t* linked_;
     Ref end_;
-    const std::int32_t* endBound_;
-    std::int64_t endSlack_;
   };
   // Where every weight is at least 1, taking cells in the order of their distance never takes
-  // one nearer than the one before, and a step onto the end cell costs at least 1 more than the
-  // end cell's own weight: once a cell is taken whose distance plus those is not below the end
-  // cell's bound, no cell still to take can lower that bound, nor change the direction it was
-  // reached in (only a lower cost does). Its route is then the one the search would answer on
-  // taking it. Elsewhere, and before the end cell is reached, no distance settles it.
+  // one nearer than the one before, and a cell taken at d or later offers any cell a cost of at
+  // least d + 1 + that cell's weight: what the cells near the end cell still wait for can tell
+  // the end cell's route before the search takes it (see View::Foresee).
   bool Settles() const { return settles_; }
-  View Look() const {
-    static constexpr std::int32_t kUnsettled = Cell::Marks::Open;
-    if (settles_ && endRef_ != kNoRef) {
-      const Cell& end = cells_.get()[endRef_];
-      return View{cells_.get(), steps_.data(), linked_.data(), endRef_, &end.bound,
-                  1 + std::int64_t{end.weight}};
-    }
-    return View{cells_.get(), steps_.data(), linked_.data(), endRef_, &kUnsettled, 0};
-  }
+  View Look() const { return View{cells_.get(), steps_.data(), linked_.data(), endRef_}; }
 
   // Makes the chunks beside ref's chunk and links them to it, so that Around answers for its
   // cells; false when the search does not fit this table.
@@ -1108,8 +1364,12 @@ public:
       refs[3] = {c.X, c.Y + 1};
     }
     static void Expect(const Ref&) {}
-    static constexpr bool Settled(std::int64_t) { return false; }
-    static constexpr std::int64_t EndDistance() { return 0; }
+    static constexpr std::size_t kForeseen = 0;
+    struct Foreseen {
+      std::int64_t distance = 0;
+    };
+    static constexpr bool Foresee(const Ref&, std::int64_t, Foreseen&) { return false; }
+    static void Follow(const Foreseen&) {}
 
   private:
     friend class SparseCells;
@@ -1242,6 +1502,14 @@ Outcome run(Cells& cells, typename Cells::Queue& queue, const GridIndex& start,
   if constexpr (AtLeastOne) {
     view.At(first).bound = 0;
   }
+  // Every step costs at least 2, and a way that goes both across and down turns at least once:
+  // the end cell's distance is at least endAtLeast. A way is foreseen some steps before the
+  // search would reach the end cell, if at all; kForesight is how far before it the search
+  // looks.
+  const std::int64_t across = std::llabs(end.X - start.X), down = std::llabs(end.Y - start.Y);
+  const std::int64_t endAtLeast = 2 * (across + down) + (across != 0 && down != 0 ? 10 : 0);
+  constexpr std::int64_t kForesight = 6;
+  std::int64_t foreseeAt = endAtLeast - kForesight;
   while (!queue.Empty()) {
     const typename Cells::Ref ref = queue.Pop();
     Cell& current = view.At(ref);
@@ -1258,12 +1526,21 @@ Outcome run(Cells& cells, typename Cells::Queue& queue, const GridIndex& start,
       reached = true;
       break;
     }
-    // The end cell's route is known: it is answered now where the search would have gone on to
-    // take the end cell within its budget.
-    if (AtLeastOne && view.Settled(distC) && takesEndWithin(left + tick, view.EndDistance()))
-        [[unlikely]] {
-      reached = true;
-      break;
+    // Near the end cell's distance, once at each distance, a look whether the way there can be
+    // foreseen.
+    if constexpr (AtLeastOne) {
+      if (distC >= foreseeAt) [[unlikely]] {
+        typename Cells::View::Foreseen way;
+        if (view.Foresee(ref, distC, way)) {
+          if (takesEndWithin(left + tick, way.distance)) {
+            view.Follow(way);
+            reached = true;
+            break;
+          }
+          way.distance = 0;
+        }
+        foreseeAt = std::max(distC + 1, std::max(endAtLeast, way.distance) - kForesight);
+      }
     }
     if (tick == 0) [[unlikely]] {
       if (left == 0) {
@@ -1310,13 +1587,14 @@ Outcome run(Cells& cells, typename Cells::Queue& queue, const GridIndex& start,
     return Outcome::NotReached;
   }
   // Every cell was reached from one taken from the queue before it, so this walk ends at the
-  // start cell. It goes twice: the first counts the cells, so that the path is made at its size.
+  // start cell; on a way foreseen, all but the last few it passes are taken. It goes twice: the
+  // first counts the cells, so that the path is made at its size.
   auto back = [&cells](const GridIndex& at) {
     return stepBack(at, static_cast<Dir>(cells.At(at).dir));
   };
   std::size_t length = 0;
   for (GridIndex at = end; !(at == start); at = back(at)) {
-    if (++length > taken) {
+    if (++length > taken + Cells::View::kForeseen) {
       // Cannot happen by the argument above; a broken walk must still not run away.
       return Outcome::NotReached;
     }

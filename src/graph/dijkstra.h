@@ -54,8 +54,9 @@ struct Dijkstra {
   // Dijkstra's search from StartCell, stopping when EndCell is taken from the queue. A step
   // between neighbouring cells costs both cells' weights, and every change of direction after
   // the first step 10 more. Neighbours are tried left, right, up, down. Over a map whose
-  // weights are all at least 1 the search stops as soon as no cell still to take could change
-  // EndCell's distance or direction, which answers the same route after fewer cells.
+  // weights are all at least 1 the search stops as soon as what the cells near EndCell still
+  // wait for tells EndCell's distance and the way there, which answers the same route after
+  // fewer cells.
   //
   // When the search would take more than MaxCells cells, or a cell lies beyond
   // GridCoordLimit, PathCells is the simple route instead: straight along the start cell's

@@ -132,6 +132,34 @@ TEST(RouterDifferential, BudgetsThatRunOutNearTheEndAgree) {
   EXPECT_NE(route(map, from, to, whole).path, Dijkstra::SimpleRoute(from, to));
 }
 
+TEST(RouterDifferential, SmallCanvasesOfMixedWeightsAgree) {
+  // Cells weighing 1 to 4 next to each other, so that distances of every remainder meet near the
+  // end cell, and equal costs arrive there from several sides at once: where the search tells the
+  // end cell's route before it takes the cells that lead there, it must tell the one the
+  // reference takes.
+  std::mt19937 rng(9103);
+  auto uniform = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int canvas = 0; canvas < 1500; ++canvas) {
+    const int side = uniform(3, 12);
+    const int heaviest = uniform(1, 4);
+    GridManagerMap map;
+    for (int x = 0; x < side; ++x) {
+      for (int y = 0; y < side; ++y) {
+        if (const int extra = uniform(0, heaviest) - 1; extra > 0) {
+          map.RefreshWeigt({x, y}, graph::NewWeight(extra));
+        }
+      }
+    }
+    for (int wire = 0; wire < 6; ++wire) {
+      const GridIndex from{uniform(-1, side), uniform(-1, side)};
+      const GridIndex to{uniform(-1, side), uniform(-1, side)};
+      ASSERT_NO_FATAL_FAILURE(expectSameRoute(
+          map, from, to, graph::Dijkstra::MaxSearchCells,
+          "canvas " + std::to_string(canvas) + " wire " + std::to_string(wire)));
+    }
+  }
+}
+
 TEST(RouterDifferential, AFreshThreadsTableGrowsMidSearchAndAgrees) {
   // Each thread keeps its own table, so a new thread starts with an empty one and its first long
   // search grows it many times over while cells are being taken. The canvas lies across chunk
