@@ -596,6 +596,9 @@ PQItem PriorityQueue::Pop() {
 namespace {
 
 enum class Dir : std::uint8_t { None, Left, Right, Up, Down };
+// What a step costs on top of the weights where it goes another way than the step before; the
+// first step of a route pays nothing.
+constexpr std::int64_t kTurnCost = 10;
 
 GridIndex stepBack(const GridIndex& g, Dir d) {
   switch (d) {
@@ -792,7 +795,7 @@ public:
   // 16-bit weights and a turn. Over weights of at least 1 (AtLeastOne) no distance is below 0,
   // and only the upper limit needs a look.
   template <bool AtLeastOne> static bool Roomy(std::int64_t distance) {
-    constexpr std::int64_t reach = 2 * std::int64_t{1 << 15} + 10;
+    constexpr std::int64_t reach = 2 * std::int64_t{1 << 15} + kTurnCost;
     return (AtLeastOne || distance > Cell::Marks::Taken + reach) &&
            distance < Cell::Marks::Open - reach;
   }
@@ -926,7 +929,7 @@ public:
         static_cast<std::uint16_t>(Dir::Right), static_cast<std::uint16_t>(Dir::Left),
         static_cast<std::uint16_t>(Dir::Down), static_cast<std::uint16_t>(Dir::Up)};
     static std::int64_t turn(std::uint16_t dir, std::uint16_t into) {
-      return dir == static_cast<std::uint16_t>(Dir::None) || dir == into ? 0 : 10;
+      return dir == static_cast<std::uint16_t>(Dir::None) || dir == into ? 0 : kTurnCost;
     }
     // The costs offered to one cell, each at the time the search makes it: the bound it has, then
     // what the cell taken now offers, then what each cell not yet taken offers once it is taken,
@@ -1492,10 +1495,10 @@ Outcome run(Cells& cells, typename Cells::Queue& queue, const GridIndex& start,
   bool reached = false;
   // Costs are worked out at the width of the table's distances.
   using Cost = typename Cells::Key;
-  // The extra cost of a step after one in the direction dir: a turn costs 10, the first step
-  // nothing.
+  // The extra cost of a step after one in the direction dir (see kTurnCost).
+  static constexpr Cost T = kTurnCost;
   static constexpr Cost kTurn[5][4] = {
-      {0, 0, 0, 0}, {0, 10, 10, 10}, {10, 0, 10, 10}, {10, 10, 0, 10}, {10, 10, 10, 0}};
+      {0, 0, 0, 0}, {0, T, T, T}, {T, 0, T, T}, {T, T, 0, T}, {T, T, T, 0}};
   typename Cells::View view = cells.Look();
   // Every other cell is reached at a cost above 0, so the start cell's bound may hold its
   // distance like any other's: it is taken first, before any step could reach it.
@@ -1507,7 +1510,8 @@ Outcome run(Cells& cells, typename Cells::Queue& queue, const GridIndex& start,
   // search would reach the end cell, if at all; kForesight is how far before it the search
   // looks.
   const std::int64_t across = std::llabs(end.X - start.X), down = std::llabs(end.Y - start.Y);
-  const std::int64_t endAtLeast = 2 * (across + down) + (across != 0 && down != 0 ? 10 : 0);
+  const std::int64_t endAtLeast =
+      2 * (across + down) + (across != 0 && down != 0 ? kTurnCost : 0);
   constexpr std::int64_t kForesight = 6;
   std::int64_t foreseeAt = endAtLeast - kForesight;
   while (!queue.Empty()) {
