@@ -698,9 +698,12 @@ void HttpServer::Handle(std::string pattern, HttpHandler handler) {
 }
 
 Error HttpServer::Listen() {
+#ifdef SIGPIPE
   // A peer that goes away mid-write must cost an error, not the process (sockets already send
-  // without the signal; this also covers standard output on a closed pipe).
+  // without the signal; this also covers standard output on a closed pipe). Windows has no such
+  // signal: a write to a closed socket or pipe fails there.
   std::signal(SIGPIPE, SIG_IGN);
+#endif
   const ServerOptions& o = impl_->options;
   const std::string address = o.bind + ":" + std::to_string(o.port);
   auto failed = [&address](std::string_view step, const beast::error_code& ec) {

@@ -18,6 +18,7 @@
 #include "graph/event/event.h"
 #include "graph/shape/shape.h"
 #include "support/fake_ws.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -73,10 +74,11 @@ bool topicHolds(const char* topic, std::size_t n) {
   return true;
 }
 
-// Standard output sent to a file that can be read while another thread still prints into it.
+// Standard output sent to a file that can be read while another thread still prints into it:
+// the reads open the file afresh, so the printing side's position is never moved.
 class StdoutFile {
 public:
-  StdoutFile() : saved_(dup(1)), file_(std::tmpfile()) {
+  StdoutFile() : saved_(dup(1)), file_(std::fopen(dir_.file("stdout").c_str(), "wb")) {
     std::fflush(stdout);
     dup2(fileno(file_), 1);
   }
@@ -93,12 +95,7 @@ public:
   std::string waitLines(std::size_t lines) {
     auto deadline = std::chrono::steady_clock::now() + kWait;
     for (;;) {
-      std::string text;
-      char buf[4096];
-      ssize_t n = 0;
-      for (off_t at = 0; (n = pread(fileno(file_), buf, sizeof buf, at)) > 0; at += n) {
-        text.append(buf, static_cast<std::size_t>(n));
-      }
+      std::string text = testsupport::readFile(dir_.file("stdout"));
       if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= lines ||
           std::chrono::steady_clock::now() > deadline) {
         return text;
@@ -108,6 +105,7 @@ public:
   }
 
 private:
+  testsupport::TempDir dir_;
   int saved_;
   std::FILE* file_;
 };

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <netdb.h>
 
 #include <atomic>
 #include <chrono>
@@ -291,13 +290,14 @@ TEST(HttpServer, ListenReportsTheAddressAndTheFailure) {
 }
 
 TEST(HttpServer, ListensOnALoopbackAddressByName) {
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  addrinfo* found = nullptr;
-  if (::getaddrinfo("localhost", nullptr, &hints, &found) != 0) {
-    GTEST_SKIP() << "\"localhost\" does not resolve here";
+  {
+    boost::asio::io_context ioc;
+    boost::system::error_code ec;
+    tcp::resolver(ioc).resolve(tcp::v4(), "localhost", "", ec);
+    if (ec) {
+      GTEST_SKIP() << "\"localhost\" does not resolve here";
+    }
   }
-  ::freeaddrinfo(found);
   platform::ServerOptions named;
   named.bind = "localhost";
   named.port = 0;

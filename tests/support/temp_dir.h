@@ -1,20 +1,28 @@
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 namespace testsupport {
 
 class TempDir {
 public:
+  // A name of its own: create_directory reports whether this call made the folder, so two tests
+  // that draw the same name never share it.
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "plc-test-XXXXXX").string();
-    if (char* made = ::mkdtemp(pattern.data())) {
-      path_ = made;
+    std::error_code ec;
+    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    std::random_device seed;
+    std::mt19937_64 draw(seed());
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      std::filesystem::path candidate = base / ("plc-test-" + std::to_string(draw() % 1000000000));
+      if (std::filesystem::create_directory(candidate, ec)) {
+        path_ = candidate.generic_string();
+      }
     }
   }
   ~TempDir() {

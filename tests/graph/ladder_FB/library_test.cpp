@@ -255,11 +255,14 @@ TEST_F(Library, UnreadableFilesAreErrors) {
     EXPECT_EQ(lists.GetError().Message().rfind(path + ": ", 0), 0u) << lists.GetError().Message();
   }
   EXPECT_FALSE(GetFbAST(true, dir.file("")).Ok()); // a folder
+#ifndef _WIN32
+  // A named pipe never ends: it is refused rather than read (Windows has none in its folders).
   std::string fifo = dir.file("pipe.def");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(GetFbAST(true, fifo).Ok());
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+#endif
   EXPECT_EQ(LoggableAddress("http://h:1/x/__DEFS?sig=secret"), "http://h:1/x/__DEFS");
   EXPECT_EQ(LoggableAddress("http://h:1"), "http://h:1");
 }
