@@ -11,9 +11,15 @@ platform::Error FBDiagram::CodeGenerate() {
     return {};
   }
   std::vector<ladder_code::VarList> vars = ladder_code::ToVarLists(LocalList);
+  std::vector<std::string> unitNames;
+  for (const diagram::VarDefs* list : {&InputList, &OutputList, &InOutList}) {
+    for (const diagram::VarDef& v : *list) {
+      unitNames.push_back(v.Var.Name);
+    }
+  }
   ladder_code::Generation generation;
   Order = ladder_code::CodeGenerateFBDBlocks(ListHead, V2.EdgeList, V2.TxtList, vars, CodeMap,
-                                             generation);
+                                             generation, unitNames);
   LocalList = ladder_code::FromVarLists<diagram::VarDef>(std::move(vars));
   return {};
 }

@@ -1,15 +1,17 @@
 // The translation of an FBD diagram into Structured-Text call statements, one block at a time,
 // in execution order.
 //
-// An FBD box is the block-call branch of the rung translation with four differences: its kind
-// carries the suffix "_FBD"; there is no power flow, so an enable input is always "TRUE";
+// An FBD box is the block-call branch of the rung translation with three differences: its kind
+// carries the suffix "_FBD"; there is no power flow, so an enable input is always "TRUE"; and
 // library items are called directly, not through wrapper units (no imports, and an instance is
-// declared with the library type itself); and a function's result is not assigned. What a pin
-// passes is its Var.At: the output a wire brings to it, or the text of its label.
+// declared with the library type itself). What a pin passes is its Var.At: the output a wire
+// brings to it, or the text of its label. A function's result is assigned only where a wire
+// carries it on (see CodeGenerateFBDBlocks).
 //
 // The caller holds platform::diagramStateLock, as for the rung translation.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "graph/execution_order.h"
@@ -40,6 +42,20 @@ void CodeGenerateFBD(node_build::GraphicNode& node, std::vector<VarList>& vars, 
 //    way the wire was drawn; a later wire into the same input overwrites the earlier binding.
 //    An input at an end of a wire that joins no box output to it gets the empty text, which
 //    leaves the parameter out. In-out pins keep the texts of their labels.
+//    A function has no instance to read afterwards, so what an input reads of a function box
+//    (its result or an output) goes through a local variable of the unit, one per value read:
+//    named FBTYPE_N_RESULT for the result and FBTYPE_N_PIN for an output, N being the box's
+//    place among the function boxes in execution order, from 1 ("ADD_2_RESULT",
+//    "SCALE_1_Valid"); a run of underscores stands as one and none ends the name. A name that
+//    the unit already uses, in unitNames (its inputs, outputs and in-outs), in vars or as the
+//    name of another box, compared without regard to case, gets "_2", "_3" and so on after it.
+//    The variable is declared with the pin's type (the result's is the function's return type)
+//    in vars, after the function's enable-output variable; the call assigns the result to it
+//    ("ADD_2_RESULT := ADD( ... )") and passes the output to it ("Valid => SCALE_1_Valid",
+//    written into the output's Var.At). An output whose label already names a variable passes
+//    to that variable as before, and the input reads that variable. A function box whose values
+//    nothing reads prints as it would alone; one outside the chain is never called, and an
+//    input that reads it passes nothing.
 // 2. Every wire leads from its From pin's block to its To pin's block, except that a wire
 //    drawn from an input to an output leads from the output's block to the input's; the loops
 //    these make are broken into latches and the blocks ordered (graph::Graph). A wire whose ends
@@ -53,6 +69,7 @@ graph::Graph CodeGenerateFBDBlocks(const node_build::GraphicNodePtr& head,
                                    const std::vector<node_build::EdgeInfoPtr>& wires,
                                    const std::vector<node_build::TxtNodePtr>& labels,
                                    std::vector<VarList>& vars, std::vector<CodeList>& codeMap,
-                                   Generation& generation);
+                                   Generation& generation,
+                                   const std::vector<std::string>& unitNames = {});
 
 } // namespace ladder_code

@@ -29,7 +29,8 @@ protected:
   // The whole diagram's statements, one CodeList per box, printed in order.
   std::string print(Diagram& d) {
     codeMap.clear();
-    order = ladder_code::CodeGenerateFBDBlocks(d.head, d.wires, d.labels, vars, codeMap, gen);
+    order = ladder_code::CodeGenerateFBDBlocks(d.head, d.wires, d.labels, vars, codeMap, gen,
+                                               unitNames);
     std::string out;
     for (const CodeList& code : codeMap) {
       out += *code.CodePrint();
@@ -50,6 +51,8 @@ protected:
   }
 
   Generation gen{[] { return 42u; }};
+  // The unit's inputs, outputs and in-outs.
+  std::vector<std::string> unitNames;
   std::vector<VarList> vars;
   std::vector<CodeList> codeMap;
   graph::Graph order;
@@ -220,15 +223,129 @@ TEST_F(TranslateFBD, InputBindings) {
   d.text(dst, "IO", "shared");
   d.text(src, "REG", "reg");
   d.wire(src, "CV", dst, "B");
-  d.wire(add, "ADD", dst, "C"); // a function's result is not read
+  d.wire(add, "ADD", dst, "C"); // a function's result, through a variable
   d.wire(src, "CU", dst, "D");  // input to input: both pass nothing
   d.wire(src, "Q", dst, "E");
   d.wire(src, "CV", dst, "E");   // the later wire wins
   d.wire(src, "REG", dst, "IO"); // in-out pins keep their labels
   d.text(dst, "A", "???");
-  EXPECT_EQ(print(d), "\n  CTU_1( REG := reg );  "
-                      "\n  ADD( ENO => ADD__ENO );  "
-                      "\n  MUX_3( B := CTU_1.CV, E := CTU_1.CV, IO := shared );  ");
+  EXPECT_EQ(print(d),
+            "\n  CTU_1( REG := reg );  "
+            "\n  ADD_1_RESULT := ADD( ENO => ADD__ENO );  "
+            "\n  MUX_3( B := CTU_1.CV, C := ADD_1_RESULT, E := CTU_1.CV, IO := shared );  ");
+}
+
+// What other boxes read of a function goes through variables of the unit, named after the
+// function, its place among the function boxes in execution order and the pin: here the SPLIT
+// that runs second, though it was inserted first. Two inputs reading one value share its
+// variable; an output whose label names a variable is read from there; the wire drawn from the
+// input to the output binds the same way.
+TEST_F(TranslateFBD, FunctionValuesReachTheirReaders) {
+  Diagram d;
+  auto hold = d.box("FB", "HOLD", "HOLD_1", {"A", "B", "C", "D", "E"}, {"Q"});
+  auto split = d.box("Function", "SPLIT", "", {"X"}, {"Lo:INT", "Hi:INT", "Valid:BOOL"});
+  auto unread = d.box("Function", "SPLIT", "", {"X"}, {"Lo:INT", "Hi:INT", "Valid:BOOL"});
+  auto ton = timer(d, "TON_4");
+  d.text(split, "Hi", "hi");
+  d.text(unread, "X", "raw");
+  d.wire(ton, "Q", split, "X");
+  d.wire(split, "SPLIT", hold, "A");
+  d.wire(hold, "B", split, "Lo");
+  d.wire(split, "Valid", hold, "C");
+  d.wire(split, "Valid", hold, "D");
+  d.wire(split, "Hi", hold, "E");
+  EXPECT_EQ(print(d), "\n  SPLIT( X := raw, ENO => SPLIT__ENO );  "
+                      "\n  TON_4(  );  "
+                      "\n  SPLIT_2_RESULT := SPLIT( X := TON_4.Q, Lo => SPLIT_2_Lo, Hi => hi, "
+                      "Valid => SPLIT_2_Valid, ENO => SPLIT__ENO );  "
+                      "\n  HOLD_1( A := SPLIT_2_RESULT, B := SPLIT_2_Lo, C := SPLIT_2_Valid, "
+                      "D := SPLIT_2_Valid, E := hi );  ");
+  EXPECT_EQ(order.ExcuteList, (std::vector<GraphicNodePtr>{unread, ton, split, hold}));
+  EXPECT_EQ(vars, (std::vector<VarList>{
+                      var("SPLIT__ENOeno", "SPLIT__ENO", "BOOL"),
+                      var("TON_4", "TON_4", "TON"),
+                      var("SPLIT_2_RESULT", "SPLIT_2_RESULT", "REAL"),
+                      var("SPLIT_2_Lo", "SPLIT_2_Lo", "INT"),
+                      var("SPLIT_2_Valid", "SPLIT_2_Valid", "BOOL"),
+                      var("HOLD_1", "HOLD_1", "HOLD"),
+                  }));
+}
+
+// The variables keep clear of every name the unit has, compared as identifiers are, without
+// regard to case: its inputs, outputs and in-outs, its locals, the other boxes' instances and
+// the variables made before them. A run of underscores where the parts meet stands as one. The
+// same diagram gives the same text, whatever the addresses of its records.
+TEST_F(TranslateFBD, FunctionValueNamesKeepClear) {
+  auto build = [this](Diagram& d) {
+    auto hold = d.box("FB", "HOLD", "Split_1_lo", {"A", "B", "C", "D", "E"}, {});
+    auto split = d.box("Function", "SPLIT", "", {}, {"Lo", "_Hi", "Valid", "RESULT"});
+    d.wire(split, "SPLIT", hold, "A");
+    d.wire(split, "Lo", hold, "B");
+    d.wire(split, "_Hi", hold, "C");
+    d.wire(split, "Valid", hold, "D");
+    d.wire(split, "RESULT", hold, "E");
+    unitNames = {"split_1_result"};
+    vars = {var("local#0", "SPLIT_1_Valid", "INT"), var("local#1", "SPLIT_1_VALID_2", "INT")};
+    return print(d);
+  };
+  Diagram d;
+  const std::string text = build(d);
+  EXPECT_EQ(text, "\n  SPLIT_1_RESULT_2 := SPLIT( Lo => SPLIT_1_Lo_2, _Hi => SPLIT_1_Hi, "
+                  "Valid => SPLIT_1_Valid_3, RESULT => SPLIT_1_RESULT_3, ENO => SPLIT__ENO );  "
+                  "\n  Split_1_lo( A := SPLIT_1_RESULT_2, B := SPLIT_1_Lo_2, C := SPLIT_1_Hi, "
+                  "D := SPLIT_1_Valid_3, E := SPLIT_1_RESULT_3 );  ");
+  EXPECT_EQ(vars, (std::vector<VarList>{
+                      var("local#0", "SPLIT_1_Valid", "INT"),
+                      var("local#1", "SPLIT_1_VALID_2", "INT"),
+                      var("SPLIT__ENOeno", "SPLIT__ENO", "BOOL"),
+                      var("SPLIT_1_RESULT_2", "SPLIT_1_RESULT_2", "REAL"),
+                      var("SPLIT_1_Lo_2", "SPLIT_1_Lo_2", "ANY"),
+                      var("SPLIT_1_Hi", "SPLIT_1_Hi", "ANY"),
+                      var("SPLIT_1_Valid_3", "SPLIT_1_Valid_3", "ANY"),
+                      var("SPLIT_1_RESULT_3", "SPLIT_1_RESULT_3", "ANY"),
+                      var("Split_1_lo", "Split_1_lo", "HOLD"),
+                  }));
+  Diagram again;
+  EXPECT_EQ(build(again), text);
+}
+
+// A function value that nothing reads in the end makes no variable: a later wire into the same
+// input, or an in-out pin, which keeps its label. A function box outside the chain is never
+// called, so what reads it passes nothing. In a loop the box that runs first reads the
+// function's result of the cycle before, as it reads a block's output.
+TEST_F(TranslateFBD, FunctionValuesNotCarried) {
+  Diagram d;
+  auto add = d.box("Function", "ADD", "", {"IN1"}, {"OVF"});
+  auto mux = d.box("FB", "MUX", "MUX_2", {"A"}, {"Y"}, {"IO"});
+  d.text(mux, "IO", "shared");
+  d.wire(add, "ADD", mux, "A");
+  d.wire(mux, "Y", mux, "A");
+  d.wire(add, "OVF", mux, "IO");
+  EXPECT_EQ(print(d), "\n  ADD( ENO => ADD__ENO );  \n  MUX_2( A := MUX_2.Y, IO := shared );  ");
+  EXPECT_EQ(vars, (std::vector<VarList>{var("ADD__ENOeno", "ADD__ENO", "BOOL"),
+                                        var("MUX_2", "MUX_2", "MUX")}));
+
+  Diagram outside;
+  auto inside = timer(outside, "TON_1");
+  auto lost = outside.box("Function", "ADD", "", {"IN1"}, {});
+  inside->Next.clear(); // the function box is in no chain
+  outside.wire(lost, "ADD", inside, "PT");
+  vars.clear();
+  EXPECT_EQ(print(outside), "\n  TON_1(  );  ");
+  EXPECT_EQ(vars, std::vector<VarList>{var("TON_1", "TON_1", "TON")});
+
+  Diagram loop;
+  auto ton = timer(loop, "TON_1");
+  auto inc = loop.box("Function", "ADD", "", {"IN1"}, {});
+  loop.wire(ton, "Q", inc, "IN1");
+  loop.wire(inc, "ADD", ton, "IN");
+  vars.clear();
+  EXPECT_EQ(print(loop), "\n  TON_1( IN := ADD_1_RESULT );  "
+                         "\n  ADD_1_RESULT := ADD( IN1 := TON_1.Q, ENO => ADD__ENO );  ");
+  EXPECT_EQ(order.Latches, (std::vector<graph::CycleLatch>{{inc, ton}}));
+  EXPECT_EQ(vars, (std::vector<VarList>{var("TON_1", "TON_1", "TON"),
+                                        var("ADD__ENOeno", "ADD__ENO", "BOOL"),
+                                        var("ADD_1_RESULT", "ADD_1_RESULT", "REAL")}));
 }
 
 TEST_F(TranslateFBD, ExtraCases) {

@@ -29,9 +29,10 @@ public:
             "Empty", "empty", shape::AreaInfo{0, 0, 0, 0, 1}))) {}
 
   // A box of kind ("FB", "Class", "Function", "Method" or "Action") for the library item
-  // fbType, with the pins named, linked behind the chain's last node. Every pin starts at "???".
-  // name is the text of the box's name label; a function gets a result pin (its type as its
-  // name) instead, unless withResult is false.
+  // fbType, with the pins named, linked behind the chain's last node. Every pin starts at "???"
+  // and is of the type ANY, unless its name is given as "NAME:TYPE". name is the text of the
+  // box's name label; a function gets a result pin of the type REAL (its type as its name)
+  // instead, unless withResult is false.
   GraphicNodePtr box(const std::string& kind, const std::string& fbType, const std::string& name,
                      const std::vector<std::string>& inputs,
                      const std::vector<std::string>& outputs,
@@ -51,6 +52,7 @@ public:
     if (kind == "Function") {
       if (withResult) {
         fb->Ret = std::make_shared<ladder_display::VarDef>(pinRecord(fbType, "???"));
+        fb->Ret->Var.Type = "REAL";
         fb->Ret->Id = "Function_Ret#0#" + number();
         pin(node, "REAL", fb->Ret->Id);
       } else {
@@ -146,7 +148,11 @@ private:
   void addPins(const GraphicNodePtr& owner, std::vector<ladder_display::VarDef>& list,
                const std::string& kind, const std::vector<std::string>& names) {
     for (std::size_t i = 0; i < names.size(); ++i) {
-      list.push_back(pinRecord(names[i], "???"));
+      const std::size_t colon = names[i].find(':');
+      list.push_back(pinRecord(names[i].substr(0, colon), "???"));
+      if (colon != std::string::npos) {
+        list.back().Var.Type = names[i].substr(colon + 1);
+      }
       list.back().Id = kind + std::to_string(i) + "#" + number();
       pin(owner, "ANY", list.back().Id);
     }

@@ -60,12 +60,14 @@ TEST(FbdReference, TwoBlocks) {
   for (const auto& code : codeMap) {
     text += *code.CodePrint();
   }
-  // The function's result wired to PT is no output of a box: PT passes nothing.
-  EXPECT_EQ(text, "\n  Scale( X := Raw, K := 0.01, ENO => Scale__ENO );  "
-                  "\n  Debounce_5( IN := Sensor, CNT := Counter, Q => Done );  ");
+  // The function's result wired to PT reaches it through a variable of the result's type.
+  EXPECT_EQ(text, "\n  Scale_1_RESULT := Scale( X := Raw, K := 0.01, ENO => Scale__ENO );  "
+                  "\n  Debounce_5( IN := Sensor, PT := Scale_1_RESULT, CNT := Counter, "
+                  "Q => Done );  ");
   EXPECT_EQ(vars, (std::vector<VarList>{
                       {"local#0", ast::ExprVariableDeclareAST("Counter", "INT", "")},
                       {"Scale__ENOeno", ast::ExprVariableDeclareAST("Scale__ENO", "BOOL", "")},
+                      {"Scale_1_RESULT", ast::ExprVariableDeclareAST("Scale_1_RESULT", "REAL", "")},
                       {"Debounce_5", ast::ExprVariableDeclareAST("Debounce_5", "Debounce", "")},
                   }));
   EXPECT_EQ(order.ExcuteList, (std::vector<GraphicNodePtr>{rebuilt->At(1), rebuilt->At(2)}));
