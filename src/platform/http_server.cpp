@@ -757,7 +757,14 @@ Error HttpServer::Listen() {
       return failed("socket", ec);
     }
   }
+#ifdef _WIN32
+  // On Windows SO_REUSEADDR would let a second program bind the same port and take connections
+  // meant for this one; exclusive use is what makes a port in use fail here, as elsewhere.
+  using ExclusiveAddressUse = net::detail::socket_option::boolean<SOL_SOCKET, SO_EXCLUSIVEADDRUSE>;
+  impl_->acceptor.set_option(ExclusiveAddressUse(true), ec);
+#else
   impl_->acceptor.set_option(net::socket_base::reuse_address(true), ec);
+#endif
   impl_->acceptor.bind(endpoint, ec);
   if (ec) {
     return failed("bind", ec);
