@@ -44,9 +44,7 @@ TEST_F(ElfSymbols, GlobalsCarryTheirAddressesInTableOrder) {
 }
 
 TEST_F(ElfSymbols, NoSymbolTableIsAnError) {
-  std::string stripped = elfDir().file("stripped.elf");
-  ASSERT_EQ(std::system(("strip -o '" + stripped + "' '" + elf().path + "'").c_str()), 0);
-  EXPECT_FALSE(ReadElfSymbols(stripped));
+  EXPECT_FALSE(ReadElfSymbols(testsupport::builtStrippedTestElf()));
   EXPECT_FALSE(ReadElfSymbols(elfDir().file("absent.elf")));
   testsupport::writeFile(elfDir().file("text.elf"), "not an image at all");
   EXPECT_FALSE(ReadElfSymbols(elfDir().file("text.elf")));
@@ -101,6 +99,9 @@ bool listWithReadelf(const testsupport::TempDir& dir, const std::string& image,
 // Each symbol's name and value agree with an independent reader, for a linked 64-bit program
 // and for 64-bit and 32-bit relocatable objects.
 TEST_F(ElfSymbols, AgreesWithReadelf) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs the build machine's gcc and readelf while the test runs";
+#endif
   testsupport::TempDir dir;
   testsupport::writeFile(dir.file("unit.c"), "int shared = 7;\nstatic int mine = 3;\n"
                                              "int get(void) { return shared + mine; }\n");

@@ -12,7 +12,7 @@
 
 namespace testsupport {
 
-// A suite whose tests read the test image; gcc builds it once for the suite.
+// A suite whose tests read the test image, copied once for the suite.
 class TestElfSuite : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
@@ -25,7 +25,7 @@ protected:
     elf_ = nullptr;
     elfDir_ = nullptr;
   }
-  void SetUp() override { ASSERT_FALSE(elf_->addresses.empty()) << "gcc could not build"; }
+  void SetUp() override { ASSERT_FALSE(elf_->addresses.empty()) << "the build made no test image"; }
 
   static const TestElf& elf() { return *elf_; }
   static const TempDir& elfDir() { return *elfDir_; }
