@@ -146,6 +146,9 @@ FlashTiming quick() {
 class Flash : public ::testing::Test {
 protected:
   void SetUp() override {
+    if (!testsupport::Pty::kAvailable) {
+      GTEST_SKIP() << testsupport::Pty::kUnavailable;
+    }
     ASSERT_TRUE(line_.ok());
     monitor::releasePortTag();
   }
@@ -250,7 +253,7 @@ TEST_F(Flash, FailuresAfterEveryAttempt) {
     EXPECT_NE(out.find("failed to read file:"), std::string::npos) << out;
   }
   // No port at all.
-  ::setenv("PLC_COMPANION_PORTS", dir_.file("absent").c_str(), 1);
+  testsupport::setEnv("PLC_COMPANION_PORTS", dir_.file("absent"));
   testing::internal::CaptureStdout();
   EXPECT_EQ(downloader::cmdFlash(dir_.file("fw.bin"), t).Message(), "failed to upgrade firmware");
   EXPECT_EQ(testing::internal::GetCapturedStdout(),

@@ -172,17 +172,17 @@ TEST(FindDev, ReadsTheListAtEveryCall) {
   testsupport::writeFile(dir.file("ttyS0"), "");
   testsupport::writeFile(dir.file("ttyACM7"), "");
   std::string both = dir.file("ttyS0") + ":" + dir.file("ttyACM7");
-  ::setenv("PLC_COMPANION_PORTS", both.c_str(), 1);
+  testsupport::setEnv("PLC_COMPANION_PORTS", both);
   testing::internal::CaptureStdout();
   auto found = monitor::findDev();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Found port: " + dir.file("ttyACM7") + "\n");
   ASSERT_TRUE(found);
   EXPECT_EQ(*found, dir.file("ttyACM7"));
-  ::setenv("PLC_COMPANION_PORTS", dir.file("ttyS0").c_str(), 1);
+  testsupport::setEnv("PLC_COMPANION_PORTS", dir.file("ttyS0"));
   found = monitor::findDev();
   ASSERT_FALSE(found);
   EXPECT_EQ(found.GetError().Message(), "no port found");
-  ::unsetenv("PLC_COMPANION_PORTS");
+  testsupport::unsetEnv("PLC_COMPANION_PORTS");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "support/env.h"
 #include "support/pty.h"
 #include "support/temp_dir.h"
 #include "support/test_elf.h"
@@ -45,10 +46,13 @@ struct PlcLine {
   Pty pty;
 
   PlcLine() {
+    if (!pty.ok()) {
+      return;
+    }
     std::filesystem::create_symlink(pty.path(), folder.file("ttyACM0"));
-    ::setenv("PLC_COMPANION_PORTS", folder.file("ttyACM0").c_str(), 1);
+    setEnv("PLC_COMPANION_PORTS", folder.file("ttyACM0"));
   }
-  ~PlcLine() { ::unsetenv("PLC_COMPANION_PORTS"); }
+  ~PlcLine() { unsetEnv("PLC_COMPANION_PORTS"); }
   PlcLine(const PlcLine&) = delete;
   PlcLine& operator=(const PlcLine&) = delete;
 
@@ -61,6 +65,9 @@ class PlcSuite : public TestElfSuite {
 protected:
   void SetUp() override {
     TestElfSuite::SetUp();
+    if (!Pty::kAvailable) {
+      GTEST_SKIP() << Pty::kUnavailable;
+    }
     ASSERT_TRUE(line_.ok());
     std::filesystem::copy_file(elf().path, line_.folder.file(imageName));
   }
