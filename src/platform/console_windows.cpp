@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <shellapi.h>
 
 #include <cstdio>
 
@@ -40,6 +41,24 @@ void PrepareConsole() {
     SetConsoleOutputCP(CP_UTF8);
   }
   SetConsoleCtrlHandler(endOnInterrupt, TRUE);
+}
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> args;
+  if (wide == nullptr) {
+    // Without the system's own line the runtime's copy still serves the ASCII names.
+    for (int i = 1; i < argc; ++i) {
+      args.emplace_back(argv[i]);
+    }
+    return args;
+  }
+  for (int i = 1; i < count; ++i) {
+    args.push_back(Utf8FromWide(wide[i]));
+  }
+  LocalFree(wide);
+  return args;
 }
 
 } // namespace platform

@@ -2,12 +2,12 @@
 // line on a pseudo-terminal that port discovery finds.
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 
-#include "support/env.h"
 #include "support/pty.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/test_elf.h"
 
@@ -44,15 +44,15 @@ private:
 struct PlcLine {
   TempDir folder;
   Pty pty;
+  std::unique_ptr<ScopedEnv> ports;
 
   PlcLine() {
     if (!pty.ok()) {
       return;
     }
     std::filesystem::create_symlink(pty.path(), folder.file("ttyACM0"));
-    setEnv("PLC_COMPANION_PORTS", folder.file("ttyACM0"));
+    ports = std::make_unique<ScopedEnv>("PLC_COMPANION_PORTS", folder.file("ttyACM0").c_str());
   }
-  ~PlcLine() { unsetEnv("PLC_COMPANION_PORTS"); }
   PlcLine(const PlcLine&) = delete;
   PlcLine& operator=(const PlcLine&) = delete;
 
