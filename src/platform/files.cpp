@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,79 @@ Error systemError(const std::string& what, int err) {
   return Error(what + ": " + std::strerror(err));
 }
 
+// Writes every byte to the open descriptor.
+Error writeAll(int fd, std::string_view data, const std::string& what) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return systemError(what, errno);
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return Error::Success();
+}
+
+// The folder a path lies in, for flushing a rename: "." for a bare name.
+std::string folderOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    return ".";
+  }
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A name beside path that no other replacement of this process uses at the same time.
+std::string temporaryName(const std::string& path) {
+  static std::atomic<unsigned long> serial{0};
+  return path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
+}
+
+// Makes a new temporary file beside path; its descriptor, or -1 with the error in err.
+int createTemporary(const std::string& path, std::string& temp, Error& err) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp = temporaryName(path);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd >= 0) {
+      return fd;
+    }
+    if (errno != EEXIST) {
+      err = systemError("open " + path, errno);
+      return -1;
+    }
+  }
+  err = Error("open " + path + ": no free temporary name beside it");
+  return -1;
+}
+
+// Refuses what writing the file in place would refuse: a folder, something that is not a
+// regular file, an existing file that may not be written. Answers whether the file exists, and
+// its permission bits in mode.
+Result<bool> checkTarget(const std::string& path, mode_t& mode) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT) {
+      return false;
+    }
+    return systemError("open " + path, errno);
+  }
+  if (S_ISDIR(info.st_mode)) {
+    return systemError("open " + path, EISDIR);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    return Error("open " + path + ": not a regular file");
+  }
+  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    return systemError("open " + path, errno);
+  }
+  ::close(fd);
+  mode = info.st_mode & 07777;
+  return true;
+}
+
 // One read(2), again when a signal interrupts it.
 ssize_t readSome(int fd, void* data, std::size_t size) {
   ssize_t n = 0;
@@ -32,20 +106,6 @@ ssize_t readSome(int fd, void* data, std::size_t size) {
 }
 
 } // namespace
-
-Error WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return systemError("write", errno);
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return Error::Success();
-}
 
 Result<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes) {
   // Non-blocking, so that a named pipe does not wait for a writer; only regular files are read
@@ -83,29 +143,105 @@ Result<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes)
   return data;
 }
 
-Error ReplaceFile(const std::string& path, std::string_view data, unsigned mode) {
-  std::string temp = path + ".tmp-XXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
-    return systemError("create " + path, errno);
+Result<FileReplacement> FileReplacement::Begin(const std::string& path, unsigned mode) {
+  FileReplacement r;
+  r.target_ = path;
+  mode_t existing = 0;
+  Result<bool> exists = checkTarget(path, existing);
+  if (!exists) {
+    return exists.TakeError();
   }
-  Error err = WriteAll(fd, data);
-  if (!err && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
-    err = systemError("chmod " + path, errno);
+  r.exists_ = *exists;
+  r.mode_ = mode == kKeepPermissions && r.exists_ ? existing : mode;
+  Error err;
+  r.fd_ = createTemporary(path, r.temp_, err);
+  if (r.fd_ < 0) {
+    return err;
   }
-  if (!err && ::fsync(fd) != 0) {
-    err = systemError("sync " + path, errno);
+  return r;
+}
+
+FileReplacement::FileReplacement(FileReplacement&& other) noexcept
+    : target_(std::move(other.target_)), temp_(std::move(other.temp_)),
+      fd_(std::exchange(other.fd_, -1)), mode_(other.mode_), exists_(other.exists_),
+      failed_(other.failed_) {}
+
+FileReplacement& FileReplacement::operator=(FileReplacement&& other) noexcept {
+  if (this != &other) {
+    discard();
+    target_ = std::move(other.target_);
+    temp_ = std::move(other.temp_);
+    fd_ = std::exchange(other.fd_, -1);
+    mode_ = other.mode_;
+    exists_ = other.exists_;
+    failed_ = other.failed_;
   }
+  return *this;
+}
+
+FileReplacement::~FileReplacement() {
+  discard();
+}
+
+void FileReplacement::discard() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+    ::unlink(temp_.c_str());
+  }
+}
+
+Error FileReplacement::Write(std::string_view data) {
+  if (fd_ < 0 || failed_) {
+    return Error("write " + target_ + ": the replacement was given up");
+  }
+  Error err = writeAll(fd_, data, "write " + target_);
+  failed_ = err.Failed();
+  return err;
+}
+
+Error FileReplacement::Commit() {
+  if (fd_ < 0 || failed_) {
+    discard();
+    return Error("write " + target_ + ": the replacement was given up");
+  }
+  Error err;
+  if (mode_ != kKeepPermissions && ::fchmod(fd_, static_cast<mode_t>(mode_)) != 0) {
+    err = systemError("chmod " + target_, errno);
+  }
+  if (!err && ::fsync(fd_) != 0) {
+    err = systemError("sync " + target_, errno);
+  }
+  int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0 && !err) {
-    err = systemError("close " + path, errno);
+    err = systemError("close " + target_, errno);
   }
-  if (!err && std::rename(temp.c_str(), path.c_str()) != 0) {
-    err = systemError("rename " + path, errno);
+  if (!err && std::rename(temp_.c_str(), target_.c_str()) != 0) {
+    err = systemError("rename " + target_, errno);
   }
   if (err) {
-    ::unlink(temp.c_str());
+    ::unlink(temp_.c_str());
+    return err;
   }
-  return err;
+  // The rename itself reaches the disk with its folder; a failure here loses nothing already
+  // written, so it is not reported.
+  int dir = ::open(folderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return Error::Success();
+}
+
+Error ReplaceFile(const std::string& path, std::string_view data, unsigned mode) {
+  Result<FileReplacement> replacement = FileReplacement::Begin(path, mode);
+  if (!replacement) {
+    return replacement.TakeError();
+  }
+  if (Error err = replacement->Write(data)) {
+    return err;
+  }
+  return replacement->Commit();
 }
 
 FileBytes::~FileBytes() {

@@ -14,12 +14,52 @@ namespace platform {
 // Reads the whole file; a file larger than maxBytes is refused instead of read into memory.
 Result<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes);
 
-// Writes every byte to the open descriptor, or fails with the system's error text.
-Error WriteAll(int fd, std::string_view data);
+// The permission bits of a replacement that takes over those of the file it replaces; a new file
+// gets rw for everyone, less the process's umask, as a file created in place would.
+inline constexpr unsigned kKeepPermissions = ~0u;
 
-// Replaces the file's content: the data goes to a temporary file in the same folder, which is
-// flushed and renamed over the path, so a failure half-way leaves the old file whole. The new file
-// gets the given permission bits (rw-r--r-- by default).
+// A rewrite of one file under way. The bytes go to a temporary file in the target's folder, which
+// is flushed and renamed over the target at Commit, so a failure at any step leaves the old file
+// whole; a replacement given up (dropped before Commit, or failed) leaves no temporary file.
+class FileReplacement {
+public:
+  // Refuses what writing the file in place would refuse (a folder, something that is not a
+  // regular file, an existing file that may not be written), then makes the temporary file.
+  // mode: the new file's permission bits, or kKeepPermissions.
+  static Result<FileReplacement> Begin(const std::string& path, unsigned mode = 0644);
+
+  FileReplacement(FileReplacement&& other) noexcept;
+  FileReplacement& operator=(FileReplacement&& other) noexcept;
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+  ~FileReplacement();
+
+  // The file that Commit replaces.
+  const std::string& Target() const { return target_; }
+  // Whether the target existed when the replacement began.
+  bool TargetExists() const { return exists_; }
+
+  // Appends to the new content; after a failure the replacement can only be given up.
+  Error Write(std::string_view data);
+  // Puts the new content in the target's place; the replacement is over either way.
+  Error Commit();
+
+private:
+  FileReplacement() = default;
+  void discard();
+
+  std::string target_;
+  std::string temp_;
+  // The temporary file's descriptor, or -1.
+  int fd_ = -1;
+  // The bits to give the new file, or kKeepPermissions with none to take over.
+  unsigned mode_ = kKeepPermissions;
+  bool exists_ = false;
+  bool failed_ = false;
+};
+
+// Replaces the file's content in one FileReplacement. The new file gets the given permission bits
+// (rw-r--r-- by default, or kKeepPermissions).
 Error ReplaceFile(const std::string& path, std::string_view data, unsigned mode = 0644);
 
 // The bytes of a whole file, read once into memory of their own size (on huge pages when large).
