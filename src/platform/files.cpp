@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,10 +48,46 @@ std::string folderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Where a path's last name starts: after its last separator.
+std::size_t nameStart(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+// The temporary file of a replacement has a short name of its own, so that it fits wherever its
+// target's name fits, however long that is: "." (out of sight in listings), the first bytes of
+// the target's name (for whoever looks at the folder), a hash of the whole name and the
+// process's id (to tell whose it is), a serial number and ".tmp".
+constexpr std::size_t kNameHeadBytes = 16;
+
+// 32-bit FNV-1a: the same bytes give the same hash in every process.
+std::uint32_t nameHash(std::string_view name) {
+  std::uint32_t hash = 2166136261u;
+  for (char c : name) {
+    hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  }
+  return hash;
+}
+
+// What every temporary name of a replacement of name starts with.
+std::string temporaryPrefix(std::string_view name) {
+  std::size_t head = std::min(name.size(), kNameHeadBytes);
+  // Cut before a character, not inside one.
+  while (head > 0 && head < name.size() &&
+         (static_cast<unsigned char>(name[head]) & 0xC0) == 0x80) {
+    --head;
+  }
+  char hash[9];
+  std::snprintf(hash, sizeof hash, "%08x", static_cast<unsigned>(nameHash(name)));
+  return "." + std::string(name.substr(0, head)) + "." + hash + "-";
+}
+
 // A name beside path that no other replacement of this process uses at the same time.
 std::string temporaryName(const std::string& path) {
   static std::atomic<unsigned long> serial{0};
-  return path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
+  std::size_t start = nameStart(path);
+  return path.substr(0, start) + temporaryPrefix(std::string_view(path).substr(start)) +
+         std::to_string(::getpid()) + "-" + std::to_string(++serial) + ".tmp";
 }
 
 // Makes a new temporary file beside path; its descriptor, or -1 with the error in err.

@@ -164,6 +164,26 @@ TEST(DocumentFile, ReadingMissingEmptyAndFolder) {
   EXPECT_FALSE(folder.HoldsBytes);
 }
 
+// Names as long as the file system takes (255 bytes) save like short ones: the temporary file
+// beside the document has a short name of its own, and none is left behind.
+TEST(DocumentFile, NamesUpToTheLongestTheFolderTakesSave) {
+  TempDir dir;
+  for (std::size_t length : {245u, 250u, 255u}) {
+    SCOPED_TRACE(length);
+    const std::string name = std::string(length - 6, 'n') + ".graph";
+    const std::string path = dir.file(name);
+    bool keep = false;
+    platform::Error err;
+    EXPECT_EQ(save(path, "H", "first", keep, err), "");
+    ASSERT_FALSE(err) << err.Message();
+    EXPECT_EQ(save(path, "H", "second", keep, err), "");
+    ASSERT_FALSE(err) << err.Message();
+    EXPECT_EQ(readFile(path), "Hsecond");
+    EXPECT_EQ(listing(dir.path()), std::vector<std::string>{name});
+    std::filesystem::remove(path);
+  }
+}
+
 // Every failing save prints its line, answers its error, changes no file and leaves no
 // temporary file behind.
 TEST(DocumentFile, FailedSavesChangeNothing) {
