@@ -107,6 +107,34 @@ int createTemporary(const std::string& path, std::string& temp, Error& err) {
   return -1;
 }
 
+// The file that writing path in place would write: path itself, or where the symbolic links
+// that it names lead, so that a replacement changes the file a link points to and leaves the
+// link a link. A link to nothing yet leads to the file that it would create.
+std::string followLinks(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+    return path;
+  }
+  if (char* real = ::realpath(path.c_str(), nullptr)) {
+    std::string resolved = real;
+    std::free(real);
+    return resolved;
+  }
+  // As many links as the system follows itself; past that, opening the path fails anyway.
+  std::string at = path;
+  for (int link = 0; link < 40 && ::lstat(at.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+       ++link) {
+    std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+    ssize_t n = ::readlink(at.c_str(), target.data(), target.size());
+    if (n < 0 || static_cast<std::size_t>(n) >= target.size()) {
+      return at;
+    }
+    target.resize(static_cast<std::size_t>(n));
+    at = target.starts_with('/') ? target : at.substr(0, nameStart(at)) + target;
+  }
+  return at;
+}
+
 // Refuses what writing the file in place would refuse: a folder, something that is not a
 // regular file, an existing file that may not be written. Answers whether the file exists, and
 // its permission bits in mode.
@@ -182,16 +210,16 @@ Result<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes)
 
 Result<FileReplacement> FileReplacement::Begin(const std::string& path, unsigned mode) {
   FileReplacement r;
-  r.target_ = path;
+  r.target_ = followLinks(path);
   mode_t existing = 0;
-  Result<bool> exists = checkTarget(path, existing);
+  Result<bool> exists = checkTarget(r.target_, existing);
   if (!exists) {
     return exists.TakeError();
   }
   r.exists_ = *exists;
   r.mode_ = mode == kKeepPermissions && r.exists_ ? existing : mode;
   Error err;
-  r.fd_ = createTemporary(path, r.temp_, err);
+  r.fd_ = createTemporary(r.target_, r.temp_, err);
   if (r.fd_ < 0) {
     return err;
   }

@@ -20,7 +20,8 @@ inline constexpr unsigned kKeepPermissions = ~0u;
 
 // A rewrite of one file under way. The bytes go to a temporary file in the target's folder, which
 // is flushed and renamed over the target at Commit, so a failure at any step leaves the old file
-// whole; a replacement given up (dropped before Commit, or failed) leaves no temporary file.
+// whole; a replacement given up (dropped before Commit, or failed) leaves no temporary file. A
+// path that is a symbolic link is written where the link leads, and the link stays.
 class FileReplacement {
 public:
   // Refuses what writing the file in place would refuse (a folder, something that is not a
@@ -34,7 +35,7 @@ public:
   FileReplacement& operator=(const FileReplacement&) = delete;
   ~FileReplacement();
 
-  // The file that Commit replaces.
+  // The file that Commit replaces: the path, or where its symbolic links lead.
   const std::string& Target() const { return target_; }
   // Whether the target existed when the replacement began.
   bool TargetExists() const { return exists_; }

@@ -184,6 +184,56 @@ TEST(DocumentFile, NamesUpToTheLongestTheFolderTakesSave) {
   }
 }
 
+// A document opened through a symbolic link is saved into the file the link points to, which
+// keeps its permissions; the link stays a link, through a chain of links too, and a link to a
+// file not yet there makes that file. A damaged original is kept beside the real document.
+TEST(DocumentFile, SavesThroughSymbolicLinksIntoTheirTargets) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("real"));
+  std::filesystem::create_directory(dir.file("links"));
+  const std::string real = dir.file("real/unit.graph");
+  writeFile(real, "old");
+  ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+  std::filesystem::create_symlink("../real/unit.graph", dir.file("links/unit.graph"));
+  std::filesystem::create_symlink("unit.graph", dir.file("links/chain.graph"));
+  std::filesystem::create_symlink(dir.file("real/later.graph"), dir.file("links/later.graph"));
+  struct Case {
+    const char* link;
+    std::string target;
+  } cases[] = {
+      {"links/unit.graph", real},
+      {"links/chain.graph", real},
+      {"links/later.graph", dir.file("real/later.graph")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    const std::string link = dir.file(c.link);
+    bool keep = false;
+    platform::Error err;
+    EXPECT_EQ(save(link, "H", c.link, keep, err), "");
+    ASSERT_FALSE(err) << err.Message();
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(readFile(c.target), std::string("H") + c.link);
+  }
+  struct stat info {};
+  ASSERT_EQ(::stat(real.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+
+  bool keep = true;
+  platform::Error err;
+  std::string printed = save(dir.file("links/unit.graph"), "H", "kept", keep, err);
+  ASSERT_FALSE(err) << err.Message();
+  const std::string canonical = std::filesystem::canonical(real).string();
+  const std::string backup = canonical + ".bak";
+  EXPECT_EQ(printed,
+            std::string(diagram::kKeptOriginalLine) + " " + canonical + " " + backup + "\n");
+  EXPECT_EQ(readFile(backup), "Hlinks/chain.graph");
+  EXPECT_EQ(listing(dir.file("real")),
+            (std::vector<std::string>{"later.graph", "unit.graph", "unit.graph.bak"}));
+  EXPECT_EQ(listing(dir.file("links")),
+            (std::vector<std::string>{"chain.graph", "later.graph", "unit.graph"}));
+}
+
 // Every failing save prints its line, answers its error, changes no file and leaves no
 // temporary file behind.
 TEST(DocumentFile, FailedSavesChangeNothing) {
