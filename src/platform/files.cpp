@@ -7,11 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <limits>
+#include <optional>
 #include <utility>
 
 #include "platform/pages.h"
@@ -80,6 +84,76 @@ std::string temporaryPrefix(std::string_view name) {
   char hash[9];
   std::snprintf(hash, sizeof hash, "%08x", static_cast<unsigned>(nameHash(name)));
   return "." + std::string(name.substr(0, head)) + "." + hash + "-";
+}
+
+// Reads a decimal number of at most 18 digits at the front of text, and moves past it.
+std::optional<std::uint64_t> takeNumber(std::string_view& text) {
+  std::size_t digits = 0;
+  std::uint64_t value = 0;
+  while (digits < text.size() && digits < 18 && text[digits] >= '0' && text[digits] <= '9') {
+    value = value * 10 + static_cast<std::uint64_t>(text[digits] - '0');
+    ++digits;
+  }
+  if (digits == 0) {
+    return std::nullopt;
+  }
+  text.remove_prefix(digits);
+  return value;
+}
+
+// The id of the process that made entry as the temporary file of a replacement of the file
+// called name, or nothing when entry is no such file. Besides the short form, entries of the
+// long form that saves once used, name + ".tmp-" + id + "-" + serial, are recognised.
+std::optional<std::uint64_t> temporaryOwner(std::string_view entry, std::string_view name) {
+  const std::string prefix = temporaryPrefix(name);
+  std::string_view suffix;
+  if (entry.starts_with(prefix)) {
+    entry.remove_prefix(prefix.size());
+    suffix = ".tmp";
+  } else if (entry.starts_with(name) && entry.substr(name.size()).starts_with(".tmp-")) {
+    entry.remove_prefix(name.size() + 5);
+  } else {
+    return std::nullopt;
+  }
+  std::optional<std::uint64_t> pid = takeNumber(entry);
+  if (!pid || !entry.starts_with('-')) {
+    return std::nullopt;
+  }
+  entry.remove_prefix(1);
+  if (!takeNumber(entry) || entry != suffix) {
+    return std::nullopt;
+  }
+  return pid;
+}
+
+// Whether the process with the id still runs (or may: one of another user counts as running).
+bool processRunning(std::uint64_t pid) {
+  if (pid == 0 || pid > static_cast<std::uint64_t>(std::numeric_limits<pid_t>::max())) {
+    return true;
+  }
+  if (static_cast<pid_t>(pid) == ::getpid()) {
+    return true;
+  }
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+// Removes the temporary files that replacements of path by processes no longer running left in
+// its folder (a process killed during a save). Those of running processes may still be written.
+void removeStaleTemporaries(const std::string& path) {
+  std::size_t start = nameStart(path);
+  const std::string folder = path.substr(0, start);
+  const std::string_view name = std::string_view(path).substr(start);
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) {
+    return;
+  }
+  while (const dirent* entry = ::readdir(dir)) {
+    std::optional<std::uint64_t> owner = temporaryOwner(entry->d_name, name);
+    if (owner && !processRunning(*owner)) {
+      ::unlink((folder + entry->d_name).c_str());
+    }
+  }
+  ::closedir(dir);
 }
 
 // A name beside path that no other replacement of this process uses at the same time.
@@ -217,6 +291,7 @@ Result<FileReplacement> FileReplacement::Begin(const std::string& path, unsigned
     return exists.TakeError();
   }
   r.exists_ = *exists;
+  removeStaleTemporaries(r.target_);
   r.mode_ = mode == kKeepPermissions && r.exists_ ? existing : mode;
   Error err;
   r.fd_ = createTemporary(r.target_, r.temp_, err);

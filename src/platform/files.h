@@ -21,7 +21,9 @@ inline constexpr unsigned kKeepPermissions = ~0u;
 // A rewrite of one file under way. The bytes go to a temporary file in the target's folder, which
 // is flushed and renamed over the target at Commit, so a failure at any step leaves the old file
 // whole; a replacement given up (dropped before Commit, or failed) leaves no temporary file. A
-// path that is a symbolic link is written where the link leads, and the link stays.
+// path that is a symbolic link is written where the link leads, and the link stays. Temporary
+// files that replacements of the same target by processes no longer running left behind (a
+// process killed part-way) are removed when the next replacement begins.
 class FileReplacement {
 public:
   // Refuses what writing the file in place would refuse (a folder, something that is not a

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "graph/diagram/document_file.h"
+#include "platform/files.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -232,6 +234,73 @@ TEST(DocumentFile, SavesThroughSymbolicLinksIntoTheirTargets) {
             (std::vector<std::string>{"later.graph", "unit.graph", "unit.graph.bak"}));
   EXPECT_EQ(listing(dir.file("links")),
             (std::vector<std::string>{"chain.graph", "later.graph", "unit.graph"}));
+}
+
+// Leaves in dir what a save killed part-way leaves: the temporary files of a process that no
+// longer runs, one beside each of the given documents; answers that process's id.
+pid_t killedSaves(const std::vector<std::string>& documents) {
+  pid_t child = ::fork();
+  if (child == 0) {
+    for (const std::string& path : documents) {
+      platform::Result<platform::FileReplacement> replacement =
+          platform::FileReplacement::Begin(path, platform::kKeepPermissions);
+      if (!replacement || replacement->Write("half a docu")) {
+        ::_exit(1);
+      }
+      // Left behind as a killed process leaves it.
+      new platform::FileReplacement(std::move(*replacement));
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  return child;
+}
+
+// A save removes the temporary files that saves of the same document by processes no longer
+// running left behind, in the short form and in the long one that names them after the document;
+// those of a running process, and those of other documents, stay.
+TEST(DocumentFile, SavesRemoveTheTemporaryFilesOfKilledSaves) {
+  TempDir dir;
+  const std::string path = dir.file("unit.graph");
+  writeFile(path, "old");
+  // A replacement of this process under way.
+  platform::Result<platform::FileReplacement> underWay =
+      platform::FileReplacement::Begin(path, platform::kKeepPermissions);
+  ASSERT_TRUE(underWay);
+  pid_t dead = killedSaves({path, path, dir.file("other.graph")});
+  writeFile(path + ".tmp-" + std::to_string(dead) + "-7", "half");
+  const std::string running = "unit.graph.tmp-" + std::to_string(::getpid()) + "-900";
+  writeFile(dir.file(running), "half");
+  std::vector<std::string> before = listing(dir.path());
+  ASSERT_EQ(before.size(), 7u);
+
+  bool keep = false;
+  platform::Error err;
+  EXPECT_EQ(save(path, "H", "saved", keep, err), "");
+  ASSERT_FALSE(err) << err.Message();
+  EXPECT_EQ(readFile(path), "Hsaved");
+  std::vector<std::string> after = listing(dir.path());
+  ASSERT_EQ(after.size(), 4u);
+  EXPECT_NE(std::find(after.begin(), after.end(), running), after.end());
+  EXPECT_NE(std::find(after.begin(), after.end(), "unit.graph"), after.end());
+  // Of the killed saves only the other document's temporary file is left.
+  std::vector<std::string> left;
+  for (const std::string& name : after) {
+    if (name != running && name != "unit.graph") {
+      left.push_back(name);
+    }
+  }
+  ASSERT_EQ(left.size(), 2u);
+  underWay = platform::Error("given up");
+  after = listing(dir.path());
+  ASSERT_EQ(after.size(), 3u);
+  std::filesystem::remove(dir.file(running));
+  std::filesystem::remove(path);
+  after = listing(dir.path());
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_NE(after[0].find(std::to_string(dead)), std::string::npos) << after[0];
 }
 
 // Every failing save prints its line, answers its error, changes no file and leaves no
