@@ -384,6 +384,28 @@ Error ReplaceFile(const std::string& path, std::string_view data, unsigned mode)
   return replacement->Commit();
 }
 
+Result<bool> WriteNewFile(const std::string& path, std::string_view data) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) {
+    if (errno == EEXIST) {
+      return false;
+    }
+    return systemError("open " + path, errno);
+  }
+  Error err = writeAll(fd, data, "write " + path);
+  if (!err && ::fsync(fd) != 0) {
+    err = systemError("sync " + path, errno);
+  }
+  if (::close(fd) != 0 && !err) {
+    err = systemError("close " + path, errno);
+  }
+  if (err) {
+    ::unlink(path.c_str());
+    return err;
+  }
+  return true;
+}
+
 FileBytes::~FileBytes() {
   FreePages(data_, capacity_);
 }

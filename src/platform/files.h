@@ -65,6 +65,11 @@ private:
 // (rw-r--r-- by default, or kKeepPermissions).
 Error ReplaceFile(const std::string& path, std::string_view data, unsigned mode = 0644);
 
+// Writes data as a new file at path, flushed to disk, with rw for everyone less the umask; false,
+// with nothing written, when path names something already (a file, a folder, a link). A write
+// that fails removes the file it made.
+Result<bool> WriteNewFile(const std::string& path, std::string_view data);
+
 // The bytes of a whole file, read once into memory of their own size (on huge pages when large).
 class FileBytes {
 public:

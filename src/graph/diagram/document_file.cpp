@@ -12,18 +12,25 @@ namespace diagram {
 
 namespace {
 
-// Copies the file as it is now to path + ".bak".
+// Copies the file as it is now to the first free name of path + ".bak", ".bak.1", ".bak.2" and
+// so on, so that a copy kept earlier is never written over.
 platform::Error keepOriginal(const std::string& path) {
   platform::Result<std::string> original = platform::ReadWholeFile(path, kMaxDocumentBytes);
   if (!original) {
     return platform::Error("keep the original: " + original.GetError().Message());
   }
-  const std::string backup = path + kBackupSuffix;
-  if (platform::Error err = platform::ReplaceFile(backup, *original, platform::kKeepPermissions)) {
-    return platform::Error("keep the original: " + err.Message());
+  for (int n = 0; n <= kMaxBackups; ++n) {
+    const std::string backup = path + kBackupSuffix + (n == 0 ? "" : "." + std::to_string(n));
+    platform::Result<bool> written = platform::WriteNewFile(backup, *original);
+    if (!written) {
+      return platform::Error("keep the original: " + written.GetError().Message());
+    }
+    if (*written) {
+      platform::Println(kKeptOriginalLine, path, backup);
+      return platform::Error();
+    }
   }
-  platform::Println(kKeptOriginalLine, path, backup);
-  return platform::Error();
+  return platform::Error("keep the original: no free name for a copy beside " + path);
 }
 
 } // namespace

@@ -43,7 +43,7 @@ std::vector<std::string> listing(const std::string& folder) {
 }
 
 // While it lives, this thread writes only what file permissions let it write, even as root: the
-// override of file permissions is taken out of its effective capabilities, and put back after.
+// overrides of file permissions are taken out of its effective capabilities, and put back after.
 class PermissionsApply {
 public:
   PermissionsApply() {
@@ -51,7 +51,7 @@ public:
       return;
     }
     __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
-    lowered[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+    lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
     changed_ = ::syscall(SYS_capset, &header_, lowered) == 0;
   }
   ~PermissionsApply() {
@@ -364,35 +364,55 @@ TEST(DocumentFile, WriteFailureLeavesTheOldFile) {
   EXPECT_EQ(listing(dir.path()), std::vector<std::string>{"unit.graph"});
 }
 
-// A document whose load did not read its file whole keeps the original as ".bak" at its first
-// save, replacing an older copy; the save goes ahead and the mark is gone afterwards.
-TEST(DocumentFile, MarkedDocumentKeepsTheOriginalOnce) {
+// A document whose load did not read its file whole keeps the original at its first save, as
+// ".bak" or, where earlier copies are kept already, the next free ".bak.N", which the line names;
+// earlier copies stay as they were. The save goes ahead and the mark is gone afterwards.
+TEST(DocumentFile, MarkedDocumentKeepsTheOriginalOnceBesideEarlierCopies) {
   TempDir dir;
   const std::string path = dir.file("unit.graph");
-  const std::string backup = path + ".bak";
-  writeFile(path, "damaged original");
-  writeFile(backup, "an older copy");
-  bool keep = true;
-  platform::Error err;
-  std::string printed = save(path, "H", "saved", keep, err);
-  ASSERT_FALSE(err) << err.Message();
-  EXPECT_EQ(printed, std::string(diagram::kKeptOriginalLine) + " " + path + " " + backup + "\n");
-  EXPECT_FALSE(keep);
-  EXPECT_EQ(readFile(backup), "damaged original");
-  EXPECT_EQ(readFile(path), "Hsaved");
-
-  EXPECT_EQ(save(path, "H", "again", keep, err), "");
-  EXPECT_EQ(readFile(backup), "damaged original");
-  EXPECT_EQ(readFile(path), "Hagain");
+  writeFile(dir.file("unit.graph.bak"), "an older copy");
+  writeFile(dir.file("unit.graph.bak.2"), "a copy made by hand");
+  std::filesystem::create_symlink(dir.file("elsewhere"), dir.file("unit.graph.bak.3"));
+  struct Case {
+    const char* damaged;
+    const char* backup;
+  } cases[] = {
+      {"damaged once", "unit.graph.bak.1"},
+      {"damaged twice", "unit.graph.bak.4"},
+      {"damaged again", "unit.graph.bak.5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.backup);
+    writeFile(path, c.damaged);
+    bool keep = true;
+    platform::Error err;
+    std::string printed = save(path, "H", "saved", keep, err);
+    ASSERT_FALSE(err) << err.Message();
+    const std::string backup = dir.file(c.backup);
+    EXPECT_EQ(printed, std::string(diagram::kKeptOriginalLine) + " " + path + " " + backup + "\n");
+    EXPECT_FALSE(keep);
+    EXPECT_EQ(readFile(backup), c.damaged);
+    EXPECT_EQ(readFile(path), "Hsaved");
+    EXPECT_EQ(save(path, "H", "again", keep, err), "");
+    EXPECT_EQ(readFile(path), "Hagain");
+  }
+  EXPECT_EQ(readFile(dir.file("unit.graph.bak")), "an older copy");
+  EXPECT_EQ(readFile(dir.file("unit.graph.bak.2")), "a copy made by hand");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("elsewhere")));
+  EXPECT_EQ(listing(dir.path()),
+            (std::vector<std::string>{"unit.graph", "unit.graph.bak", "unit.graph.bak.1",
+                                      "unit.graph.bak.2", "unit.graph.bak.3", "unit.graph.bak.4",
+                                      "unit.graph.bak.5"}));
 
   // Without a mark no copy is made; with one but no file left, none is needed.
-  std::filesystem::remove(backup);
+  bool keep = false;
+  platform::Error err;
   EXPECT_EQ(save(path, "H", "third", keep, err), "");
   keep = true;
   std::filesystem::remove(path);
   EXPECT_EQ(save(path, "H", "fourth", keep, err), "");
   EXPECT_FALSE(keep);
-  EXPECT_EQ(listing(dir.path()), std::vector<std::string>{"unit.graph"});
+  EXPECT_EQ(listing(dir.path()).size(), 7u);
 }
 
 // A copy that cannot be made stops the save: the original must not be lost.
@@ -400,15 +420,19 @@ TEST(DocumentFile, MarkedSaveFailsWhenTheCopyCannotBeMade) {
   TempDir dir;
   const std::string path = dir.file("unit.graph");
   writeFile(path, "damaged original");
-  std::filesystem::create_directory(path + ".bak");
+  // It may be written but not read.
+  ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
+  PermissionsApply permissions;
   bool keep = true;
   platform::Error err;
   std::string printed = save(path, "H", "saved", keep, err);
   ASSERT_TRUE(err);
+  EXPECT_NE(err.Message().find("Permission denied"), std::string::npos) << err.Message();
   EXPECT_TRUE(keep);
   EXPECT_EQ(printed.find(diagram::kKeptOriginalLine), std::string::npos);
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
   EXPECT_EQ(readFile(path), "damaged original");
-  EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"unit.graph", "unit.graph.bak"}));
+  EXPECT_EQ(listing(dir.path()), std::vector<std::string>{"unit.graph"});
 }
 
 } // namespace
