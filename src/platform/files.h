@@ -1,4 +1,6 @@
-// Whole-file reads with a size bound, and rewrites that never leave a half-written file.
+// The service's files: their status, reads with a size bound, and rewrites that never leave a
+// half-written file. Paths are UTF-8 texts on every system; "/" separates folders everywhere, and
+// on Windows "\" does too.
 #pragma once
 
 #include <cstddef>
@@ -11,11 +13,51 @@
 
 namespace platform {
 
-// Reads the whole file; a file larger than maxBytes is refused instead of read into memory.
+enum class FileKind { Regular, Folder, Other };
+
+struct FileStatus {
+  FileKind Kind = FileKind::Other;
+  std::uint64_t Size = 0;
+};
+
+// What path names, its symbolic links followed; fails ("stat PATH: reason") when nothing is
+// there or it cannot be looked at.
+Result<FileStatus> StatFile(const std::string& path);
+
+// A regular file open for reading at any offset; its size is taken once, when it is opened.
+class FileReader {
+public:
+  // Opens without waiting, so that a named pipe with no writer cannot hold the caller, and
+  // refuses anything but a regular file.
+  static Result<FileReader> Open(const std::string& path);
+
+  FileReader(FileReader&& other) noexcept;
+  FileReader& operator=(FileReader&& other) noexcept;
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+  ~FileReader();
+
+  std::uint64_t Size() const { return size_; }
+  // Reads up to size bytes at offset into data; 0 at the end of the file.
+  Result<std::size_t> ReadAt(std::uint64_t offset, void* data, std::size_t size) const;
+
+private:
+  FileReader() = default;
+  void close();
+
+  std::string path_;
+  // The system's descriptor or handle; -1 when closed.
+  std::intptr_t handle_ = -1;
+  std::uint64_t size_ = 0;
+};
+
+// Reads the whole regular file; a file larger than maxBytes is refused instead of read into
+// memory.
 Result<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes);
 
 // The permission bits of a replacement that takes over those of the file it replaces; a new file
-// gets rw for everyone, less the process's umask, as a file created in place would.
+// gets rw for everyone, less the process's umask, as a file created in place would. (Windows
+// has no such bits: there a replaced file keeps its attributes and access rules.)
 inline constexpr unsigned kKeepPermissions = ~0u;
 
 // A rewrite of one file under way. The bytes go to a temporary file in the target's folder, which
@@ -53,8 +95,8 @@ private:
 
   std::string target_;
   std::string temp_;
-  // The temporary file's descriptor, or -1.
-  int fd_ = -1;
+  // The temporary file's descriptor or handle; -1 once closed.
+  std::intptr_t handle_ = -1;
   // The bits to give the new file, or kKeepPermissions with none to take over.
   unsigned mode_ = kKeepPermissions;
   bool exists_ = false;

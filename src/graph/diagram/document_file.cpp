@@ -1,7 +1,5 @@
 #include "graph/diagram/document_file.h"
 
-#include <sys/stat.h>
-
 #include <initializer_list>
 #include <string_view>
 
@@ -63,8 +61,8 @@ platform::Result<BodyStart> ReadHeader(std::span<const uint8_t> file, DocumentHe
 
 LoadedFile ReadDocumentFile(const std::string& path) {
   LoadedFile file;
-  struct stat info {};
-  file.HoldsBytes = ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+  platform::Result<platform::FileStatus> status = platform::StatFile(path);
+  file.HoldsBytes = status && status->Kind == platform::FileKind::Regular && status->Size > 0;
   platform::Result<std::string> bytes = platform::ReadWholeFile(path, kMaxDocumentBytes);
   if (!bytes) {
     file.Error = bytes.TakeError();
