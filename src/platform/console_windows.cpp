@@ -4,12 +4,14 @@
 
 #include <fcntl.h>
 #include <io.h>
-#include <shellapi.h>
 
 #include <cstdio>
 
 #include "platform/out.h"
 #include "platform/windows_api.h"
+
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 namespace platform {
 

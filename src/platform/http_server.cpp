@@ -145,6 +145,9 @@ void armDeadline(const std::shared_ptr<StrandOp>& op, net::steady_timer* timer, 
     }
     op->timedOut = true;
     beast::error_code ignored;
+    // Cancelling first ends the operation at once also where closing the socket leaves a send
+    // that is under way to finish by itself (Wine's sockets do).
+    lowest->cancel(ignored);
     lowest->close(ignored);
   });
 }

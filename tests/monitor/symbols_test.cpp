@@ -102,7 +102,9 @@ TEST_F(MonitorSymbols, SavedFileReadsBackWithTheSameTexts) {
   ASSERT_FALSE(monitor::saveSymbol(path, entries));
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0644u);
+#ifndef _WIN32
+  EXPECT_EQ(st.st_mode & 0777, 0644u); // Windows keeps no such bits
+#endif
   auto back = monitor::getSymbols(path, elf().path);
   ASSERT_TRUE(back) << back.GetError().Message() << "\n" << testsupport::readFile(path);
   ASSERT_EQ(back->size(), entries.size());

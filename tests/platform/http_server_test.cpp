@@ -273,8 +273,9 @@ TEST(HttpServer, ListenReportsTheAddressAndTheFailure) {
   busy.port = a.Port();
   platform::HttpServer b(busy);
   platform::Error err = b.Listen();
-  EXPECT_EQ(err.Message(),
-            "listen tcp 127.0.0.1:" + std::to_string(a.Port()) + ": bind: Address already in use");
+  // The reason is the system's own text for a port in use.
+  EXPECT_EQ(err.Message(), "listen tcp 127.0.0.1:" + std::to_string(a.Port()) + ": bind: " +
+                               make_error_code(net::error::address_in_use).message());
 
   platform::ServerOptions range;
   range.port = 65536;
