@@ -16,7 +16,7 @@
 #include "graph/event/event.h"
 #include "graph/execution_order.h"
 #include "graph/fbd/route_memo.h"
-#include "graph/gridmap.h"
+#include "graph/route/gridmap.h"
 #include "graph/ladder_code/code_list.h"
 #include "graph/ladder_code/fb_import.h"
 #include "graph/node_build/connect_node.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "graph/fbd/fbd_diagram.h"
-#include "graph/gridindex.h"
+#include "graph/route/gridindex.h"
 #include "graph/ladder_FB/fbinfo.h"
 #include "graph/ladder_display/fb.h"
 #include "graph/node_build/item_select.h"

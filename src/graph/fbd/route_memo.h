@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "graph/gridindex.h"
-#include "graph/gridmap.h"
+#include "graph/route/gridindex.h"
+#include "graph/route/gridmap.h"
 
 namespace fbd {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "graph/event/event.h"
-#include "graph/gridmap.h"
+#include "graph/route/gridmap.h"
 #include "graph/ladder_display/wires.h"
 #include "graph/node_build/interfaces.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "graph/event/event.h"
-#include "graph/gridmap.h"
+#include "graph/route/gridmap.h"
 #include "graph/id.h"
 #include "graph/ladder_display/graphic_element.h"
 #include "graph/node.h"

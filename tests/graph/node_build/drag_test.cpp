@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "graph/gridmap.h"
+#include "graph/route/gridmap.h"
 #include "graph/ladder_display/fb.h"
 #include "graph/node_build/graphic_node.h"
 #include "node_fixtures.h"

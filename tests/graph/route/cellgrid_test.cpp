@@ -1,4 +1,4 @@
-#include "graph/cellgrid.h"
+#include "graph/route/cellgrid.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "graph/cellgrid.h"
-#include "graph/gridindex.h"
+#include "graph/route/cellgrid.h"
+#include "graph/route/gridindex.h"
 
 namespace graph {
 

@@ -1,5 +1,5 @@
-#include "graph/dijkstra.h"
-#include "graph/gridmap.h"
+#include "graph/route/dijkstra.h"
+#include "graph/route/gridmap.h"
 
 #include <gtest/gtest.h>
 

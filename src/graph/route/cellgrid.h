@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "graph/gridindex.h"
+#include "graph/route/gridindex.h"
 
 namespace graph {
 

@@ -1,4 +1,4 @@
-#include "graph/dijkstra.h"
+#include "graph/route/dijkstra.h"
 
 #include <algorithm>
 #include <array>
@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "graph/cellgrid.h"
+#include "graph/route/cellgrid.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

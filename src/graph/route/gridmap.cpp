@@ -1,4 +1,4 @@
-#include "graph/gridmap.h"
+#include "graph/route/gridmap.h"
 
 #include <cmath>
 

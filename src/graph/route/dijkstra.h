@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "graph/gridmap.h"
+#include "graph/route/gridmap.h"
 
 namespace graph {
 

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "graph/cellgrid.h"
-#include "graph/dijkstra.h"
-#include "graph/gridmap.h"
+#include "graph/route/cellgrid.h"
+#include "graph/route/dijkstra.h"
+#include "graph/route/gridmap.h"
 
 namespace reference_router {
 
