@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "graph/route/dijkstra.h"
-#include "graph/route/gridmap.h"
+#include "graph/route/weight_map.h"
 
 namespace {
 

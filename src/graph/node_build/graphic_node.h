@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "graph/event/event.h"
-#include "graph/route/gridmap.h"
 #include "graph/id.h"
 #include "graph/ladder_display/graphic_element.h"
 #include "graph/node.h"
 #include "graph/node_build/interfaces.h"
+#include "graph/route/weight_map.h"
 #include "graph/widget/widget.h"
 
 namespace node_build {

@@ -1,34 +1,17 @@
-// The FBD wire router: the cheapest path of cells between two pins over a canvas's weights, with
-// a binary heap whose sift rules fix which of two equally cheap paths is taken.
+// The FBD wire router: the cheapest path of cells between two pins over a canvas's weights
+// (weight_map.h). Dijkstra is what callers set up and read; the search itself is search.h, over
+// the tables of cells in pooled_cells.h and sparse_cells.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "graph/route/gridmap.h"
+#include "graph/route/grid_index.h"
+#include "graph/route/priority_queue.h"
+#include "graph/route/weight_map.h"
 
 namespace graph {
-
-struct PQItem {
-  GridIndex Index;
-  std::int64_t Distance = 0;
-  friend bool operator==(const PQItem&, const PQItem&) = default;
-};
-
-// A binary min-heap by Distance. Push moves the new item up while it is strictly smaller than its
-// parent; Pop swaps the first and last items, moves the new first item down (to the smaller
-// child, the left one on equal keys, while that child is strictly smaller) and answers the last.
-// Equal distances therefore come out in the order these rules give, which the routes rely on.
-class PriorityQueue {
-public:
-  void Push(PQItem item);
-  // The item with the smallest Distance; the queue must not be empty.
-  PQItem Pop();
-  std::size_t Len() const { return Items.size(); }
-  bool Empty() const { return Items.empty(); }
-
-  std::vector<PQItem> Items;
-};
 
 // One routing request. The caller sets WeightMap, StartCell and EndCell; DijkstraAlgorithm fills
 // PathCells from the end cell back to the start cell, both included.

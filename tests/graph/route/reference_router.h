@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "graph/route/cellgrid.h"
+#include "graph/route/chunked_grid.h"
 #include "graph/route/dijkstra.h"
-#include "graph/route/gridmap.h"
+#include "graph/route/weight_map.h"
 
 namespace reference_router {
 

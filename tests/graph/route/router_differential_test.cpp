@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "graph/route/dijkstra.h"
-#include "graph/route/gridmap.h"
+#include "graph/route/weight_map.h"
 #include "reference_router.h"
 
 namespace {

@@ -1,5 +1,6 @@
+#include "graph/route/component_map.h"
 #include "graph/route/dijkstra.h"
-#include "graph/route/gridmap.h"
+#include "graph/route/weight_map.h"
 
 #include <gtest/gtest.h>
 

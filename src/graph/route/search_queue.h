@@ -1,0 +1,531 @@
+// The queues of the router's search: the heap of priority_queue.h, under the same tie rules, in
+// the shapes the two tables of cells need. The pooled table (pooled_cells.h) names a cell by a
+// 32-bit place and holds 32-bit distances, so that an entry is one 64-bit word; the sparse table
+// (sparse_cells.h) queues full cells and distances.
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+#include "graph/route/search_cell.h"
+
+namespace graph::route {
+
+// The sparse table's queue: the same heap, counted from 1, with the keys apart from the items in
+// memory that starts on a cache line. The way down a pop compares keys only, so a level's
+// compare touches a few bytes of one line, and the keys of a heap of some thousands of items stay
+// in the core's nearest cache; an item's two children, and its four grandchildren, never
+// straddle two lines.
+template <class Key, class Item> class SearchQueue {
+public:
+  SearchQueue() = default;
+  SearchQueue(const SearchQueue&) = delete;
+  SearchQueue& operator=(const SearchQueue&) = delete;
+  ~SearchQueue() { release(); }
+
+  bool Empty() const { return size_ == 0; }
+  void Clear() { size_ = 0; }
+  void Swap(SearchQueue& other) noexcept {
+    std::swap(keys_, other.keys_);
+    std::swap(items_, other.items_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+  }
+  const Item& Front() const { return items_[1]; }
+  // Lets go of the memory of a large queue.
+  void Trim(std::size_t keep) {
+    if (capacity_ > keep) {
+      release();
+    }
+  }
+
+  // The search's steps: room for a cell's neighbours, and a push of those that improve.
+  void Room(std::size_t) {}
+  void PushIf(bool c, Key key, const Item& item) {
+    if (c) {
+      Push(key, item);
+    }
+  }
+
+  // Moves the new item up while its key is strictly smaller than its parent's.
+  void Push(Key key, const Item& item) {
+    if (size_ == capacity_) [[unlikely]] {
+      grow();
+    }
+    std::size_t j = ++size_;
+    Key* keys = keys_;
+    Item* items = items_;
+    while (j > 1) {
+      std::size_t parent = j / 2;
+      if (!(key < keys[parent])) {
+        break;
+      }
+      keys[j] = keys[parent];
+      items[j] = items[parent];
+      j = parent;
+    }
+    keys[j] = key;
+    items[j] = item;
+  }
+
+  // Pops in the bottom-up manner: the hole left at the top runs down the path of chosen
+  // children (the right child only when strictly smaller) to the bottom, and the moving item
+  // (the last one) then rises from there past every child on the path that is not smaller than
+  // it. On a heap the children on a path only grow downwards, so this stops it exactly where
+  // sinking it from the top would (below the children strictly smaller than it), and the array
+  // ends as the rules leave it. The way down takes three levels a step where it can: the child,
+  // the grandchild and the great-grandchild are chosen from loads made together, which cuts the
+  // chain of dependent loads that bounds a pop's time.
+  Item Pop() {
+    Key* keys = keys_;
+    Item* items = items_;
+    const Item top = items[1];
+    const Key movingKey = keys[size_];
+    const Item moving = items[size_];
+    const std::size_t n = --size_;
+    if (n == 0) {
+      return top;
+    }
+    std::size_t i = 1;
+    // 1 where the right one of the pair from a is strictly smaller.
+    auto less = [keys](std::size_t a) { return static_cast<unsigned>(keys[a + 1] < keys[a]); };
+    // Three levels a step while the great-grandchildren are all there: their eight keys lie in
+    // one cache line, and every choice comes from loads issued together.
+    while (8 * i + 7 <= n) {
+      const std::size_t left = 2 * i;
+      const std::size_t grand = 4 * i;
+      const std::size_t great = 8 * i;
+      const std::size_t right = less(left);
+      const unsigned grands = less(grand) | less(grand + 2) << 1;
+      const unsigned greats =
+          less(great) | less(great + 2) << 1 | less(great + 4) << 2 | less(great + 6) << 3;
+      const std::size_t child = left + right;
+      const std::size_t g = 2 * right + ((grands >> right) & 1u); // 0..3 below i
+      const std::size_t next = grand + g;
+      const std::size_t last = great + 2 * g + ((greats >> g) & 1u);
+      keys[i] = keys[child];
+      items[i] = items[child];
+      keys[child] = keys[next];
+      items[child] = items[next];
+      keys[next] = keys[last];
+      items[next] = items[last];
+      i = last;
+    }
+    while (4 * i + 3 <= n) {
+      const std::size_t left = 2 * i;
+      const std::size_t grand = 4 * i;
+      const std::size_t right = less(left);
+      const std::size_t grandLeft = less(grand);
+      const std::size_t grandRight = less(grand + 2);
+      const std::size_t child = left + right;
+      // Masks rather than a jump: each choice goes either way about as often.
+      const std::size_t next = grand + 2 * right + (grandLeft ^ ((grandLeft ^ grandRight) & right));
+      keys[i] = keys[child];
+      items[i] = items[child];
+      keys[child] = keys[next];
+      items[child] = items[next];
+      i = next;
+    }
+    for (;;) {
+      std::size_t left = 2 * i;
+      if (left > n) {
+        break;
+      }
+      std::size_t child = left;
+      if (left + 1 <= n) {
+        child += less(left);
+      }
+      keys[i] = keys[child];
+      items[i] = items[child];
+      i = child;
+    }
+    while (i > 1) {
+      std::size_t parent = i / 2;
+      if (keys[parent] < movingKey) {
+        break;
+      }
+      keys[i] = keys[parent];
+      items[i] = items[parent];
+      i = parent;
+    }
+    keys[i] = movingKey;
+    items[i] = moving;
+    return top;
+  }
+
+private:
+  static constexpr std::align_val_t kLine{64};
+
+  template <class T> static T* make(std::size_t count) {
+    return static_cast<T*>(::operator new(sizeof(T) * count, kLine));
+  }
+  // Moves the items into memory for twice as many; the old memory goes.
+  [[gnu::noinline]] void grow() {
+    const std::size_t capacity = std::max<std::size_t>(1024, capacity_ * 2);
+    Key* keys = make<Key>(capacity + 1);
+    Item* items = make<Item>(capacity + 1);
+    if (keys_) {
+      std::memcpy(static_cast<void*>(keys + 1), keys_ + 1, sizeof(Key) * size_);
+      std::memcpy(static_cast<void*>(items + 1), items_ + 1, sizeof(Item) * size_);
+    }
+    release();
+    keys_ = keys;
+    items_ = items;
+    capacity_ = capacity;
+  }
+  void release() {
+    if (keys_) {
+      ::operator delete(keys_, kLine);
+      ::operator delete(items_, kLine);
+    }
+    keys_ = nullptr;
+    items_ = nullptr;
+    capacity_ = 0;
+  }
+
+  static_assert(std::is_trivially_copyable_v<Item>);
+  Key* keys_ = nullptr;   // keys_[1] to keys_[size_]
+  Item* items_ = nullptr; // items_[1] to items_[size_], the item of each key
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+// The pooled table's queue, the same heap again for 32-bit keys and items: each entry is one
+// 64-bit word, the key (shifted to count from zero, so that words order as keys do) above the
+// item. A level of the way down then costs one load, and moving an entry one store. Two keys
+// compare as their halves of the words alone, and an entry with a bound as its word against the
+// bound's item bits cleared, so entries of equal keys never order by their items.
+class PackedQueue {
+public:
+  using Key = std::int32_t;
+  using Item = std::uint32_t;
+
+  PackedQueue() = default;
+  PackedQueue(const PackedQueue&) = delete;
+  PackedQueue& operator=(const PackedQueue&) = delete;
+  ~PackedQueue() { release(); }
+
+  bool Empty() const { return size_ == 0; }
+  void Clear() { size_ = 0; }
+  void Swap(PackedQueue& other) noexcept {
+    std::swap(words_, other.words_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+  }
+  Item Front() const { return itemOf(words_[1]); }
+  void Trim(std::size_t keep) {
+    if (capacity_ > keep) {
+      release();
+    }
+  }
+
+  void Push(Key key, Item item) {
+    if (size_ == capacity_) [[unlikely]] {
+      grow(size_ + 1);
+    }
+    rise(words_, ++size_, wordOf(key, item));
+  }
+
+  // Makes room for count more entries.
+  void Room(std::size_t count) {
+    if (size_ + count > capacity_) [[unlikely]] {
+      grow(size_ + count);
+    }
+  }
+  // Push(key, item) when c holds, in room made before. Whether a cell's neighbour improves goes
+  // either way about as often, so the entry is written past the last one in any case and only
+  // the count takes c; it then climbs only where it is queued and its parent's key is larger,
+  // which in a search is seldom.
+  void PushIf(bool c, Key key, Item item) {
+    Word* words = words_;
+    const Word word = wordOf(key, item);
+    const std::uint32_t biased = biasedKey(key);
+    const std::size_t j = size_ + 1;
+    words[j] = word;
+    size_ += c;
+    if (static_cast<unsigned>(c) & static_cast<unsigned>(biased < keyAt(words + j / 2)))
+        [[unlikely]] {
+      rise(words, j, word);
+    }
+  }
+
+  // The pop of SearchQueue in one pass down, with no way back up: on a heap the keys on the
+  // path of chosen children only grow downwards, so the moving entry (the last one) belongs
+  // right above the first of them that is not strictly smaller than it. Each place on the way
+  // therefore takes its chosen child's entry while that child is smaller, the moving entry at the
+  // first that is not, and keeps its own below that. Where the moving entry stops varies from
+  // pop to pop, so below the top levels these are chosen without a jump; it seldom climbs into
+  // the top three, and there a jump that is foreseen lets the next pop read the new entries
+  // without waiting for the comparisons. The way down takes three levels a step where it can,
+  // from loads made together.
+  [[gnu::always_inline]] Item Pop() {
+    Word* words = words_;
+    const Word top = words[1];
+    const Word moving = words[size_];
+    const std::size_t n = --size_;
+    if (n == 0) {
+      return itemOf(top);
+    }
+    const Word movingKey = keyBits(moving);
+    // a, and 1 more where the right one of the pair from a is strictly smaller.
+    auto pick = [words](std::size_t a) { return plusLess(a, words + a); };
+    std::size_t i = 1;
+    // The top's place always gives way.
+    Word keep = moving;
+    // Three levels down from i: the place of the great-grandchild on the path of chosen
+    // children, as an offset 0..7 among i's great-grandchildren, whose upper bits are the
+    // grandchild's offset and the child's. Each bit comes from one compare; the offset is picked
+    // by conditional moves taken straight off the compares, so that a step's three choices cost
+    // three moves in a row after the loads rather than a chain of shifts.
+    auto threeDown = [words](std::size_t i) {
+      const std::size_t left = 2 * i, grand = 4 * i, great = 8 * i;
+      const std::size_t e0 = plusLess(0, words + great), e1 = plusLess(2, words + great + 2);
+      const std::size_t e2 = plusLess(4, words + great + 4), e3 = plusLess(6, words + great + 6);
+      const std::size_t underLeft = lessPick(words + grand, e1, e0);
+      const std::size_t underRight = lessPick(words + grand + 2, e3, e2);
+      return lessPick(words + left, underRight, underLeft);
+    };
+    // The top three levels, when the heap has them all.
+    if (15 <= n) {
+      auto foreseen = [moving, movingKey](Word own, bool above, Word below) {
+        return below < movingKey ? below : (above ? moving : own);
+      };
+      const std::size_t off = threeDown(1);
+      const std::size_t child = 2 + (off >> 2), next = 4 + (off >> 1), last = 8 + off;
+      const Word c = words[child], x = words[next], l = words[last];
+      words[1] = foreseen(top, true, c);
+      words[child] = foreseen(c, c < movingKey, x);
+      words[next] = foreseen(x, x < movingKey, l);
+      // What l's place keeps when its chosen child does not rise: the moving entry where l
+      // rose, else l.
+      keep = choose(l < movingKey, moving, l);
+      i = last;
+    }
+    while (8 * i + 7 <= n) {
+#if defined(__x86_64__)
+      i = threeLevels(words, i, movingKey, moving, keep);
+#else
+      const std::size_t off = threeDown(i);
+      const std::size_t child = 2 * i + (off >> 2), next = 4 * i + (off >> 1), last = 8 * i + off;
+      const Word c = words[child], x = words[next], l = words[last];
+      words[i] = stepDown(c, movingKey, moving, keep);
+      words[child] = stepDown(x, movingKey, moving, keep);
+      words[next] = stepDown(l, movingKey, moving, keep);
+      i = last;
+#endif
+    }
+    for (;;) {
+      const std::size_t left = 2 * i;
+      if (left > n) {
+        break;
+      }
+      const std::size_t child = left + 1 <= n ? pick(left) : left;
+      words[i] = stepDown(words[child], movingKey, moving, keep);
+      i = child;
+    }
+    words[i] = keep;
+    return itemOf(top);
+  }
+
+private:
+  using Word = std::uint64_t;
+  static constexpr Word kKeyBits = ~Word{0} << 32;
+  static constexpr std::align_val_t kLine{64};
+
+  static std::uint32_t biasedKey(Key key) {
+    return static_cast<std::uint32_t>(key) ^ 0x8000'0000u;
+  }
+  static Word wordOf(Key key, Item item) {
+    return Word{biasedKey(key)} << 32 | item;
+  }
+  static Word keyBits(Word w) {
+    return w & kKeyBits;
+  }
+  // The key half of the entry at p, read alone: its bits order as the keys do, so a compare of
+  // two keys needs no mask.
+  static constexpr std::size_t kKeyOffset = std::endian::native == std::endian::little ? 4 : 0;
+  static std::uint32_t keyAt(const Word* p) {
+    std::uint32_t key;
+    std::memcpy(&key, reinterpret_cast<const unsigned char*>(p) + kKeyOffset, sizeof key);
+    return key;
+  }
+#if defined(__x86_64__)
+  // The key half of the entry at p where it lies, for a compare to read in place; read through
+  // a type that may alias the words, so that the compiler orders it with their stores.
+  typedef std::uint32_t __attribute__((may_alias)) KeyHalf;
+  static const KeyHalf& keyIn(const Word* p) {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(p) + kKeyOffset;
+    return *reinterpret_cast<const KeyHalf*>(bytes);
+  }
+#endif
+  // The right one of the pair from p has the smaller key ? a : b, the choice made by a
+  // conditional move on the compare's own flags.
+  static std::size_t lessPick(const Word* p, std::size_t a, std::size_t b) {
+#if defined(__x86_64__)
+    std::size_t out = b;
+    asm("cmp %[l], %[r]\n\tcmovb %[a], %[out]"
+        : [out] "+r"(out)
+        : [r] "r"(keyAt(p + 1)), [l] "m"(keyIn(p)), [a] "r"(a)
+        : "cc");
+    return out;
+#else
+    return choose(keyAt(p + 1) < keyAt(p), a, b);
+#endif
+  }
+  // a, plus 1 where the right one of the pair from p has the smaller key: the compare's carry
+  // added in.
+  static std::size_t plusLess(std::size_t a, const Word* p) {
+#if defined(__x86_64__)
+    asm("cmp %[l], %[r]\n\tadc $0, %[out]"
+        : [out] "+r"(a)
+        : [r] "r"(keyAt(p + 1)), [l] "m"(keyIn(p))
+        : "cc");
+    return a;
+#else
+    return a + (keyAt(p + 1) < keyAt(p) ? 1 : 0);
+#endif
+  }
+  // One place on the way down, given the entry w of its chosen child: what the place takes
+  // (w where w is below the moving entry, else what it keeps), and in keep what w's own place
+  // keeps in turn (the moving entry where w rose, else w). One compare serves both choices.
+  static Word stepDown(Word w, Word movingKey, Word moving, Word& keep) {
+#if defined(__x86_64__)
+    Word take;
+    asm("cmp %[mk], %[w]\n\tmov %[keep], %[take]\n\tcmovb %[w], %[take]\n\t"
+        "mov %[w], %[keep]\n\tcmovb %[mv], %[keep]"
+        : [take] "=&r"(take), [keep] "+&r"(keep)
+        : [w] "r"(w), [mk] "r"(movingKey), [mv] "r"(moving)
+        : "cc");
+    return take;
+#else
+    const bool rises = w < movingKey;
+    const Word take = rises ? w : keep;
+    keep = rises ? moving : w;
+    return take;
+#endif
+  }
+
+#if defined(__x86_64__)
+  // Three levels of the way down from place i, as threeDown and three stepDowns make them, in
+  // one piece: the places of i's children, grandchildren and great-grandchildren are each named
+  // by one register and read in place, where the compiler would work out the place of each
+  // pair anew. Answers the great-grandchild's place.
+  static std::size_t threeLevels(Word* words, std::size_t i, Word movingKey, Word moving,
+                                 Word& keep) {
+    std::size_t child, next, last, e0, e1, e2, e3, t;
+    asm("lea (,%[i],2), %[child]\n\t"
+        "lea (,%[i],4), %[next]\n\t"
+        "lea (,%[i],8), %[last]\n\t"
+        "xor %k[e0], %k[e0]\n\t"
+        "mov $2, %k[e1]\n\t"
+        "mov $4, %k[e2]\n\t"
+        "mov $6, %k[e3]\n\t"
+        // Which of each pair of great-grandchildren has the smaller key.
+        "mov 12(%[w],%[last],8), %k[t]\n\t"
+        "cmp 4(%[w],%[last],8), %k[t]\n\t"
+        "adc $0, %[e0]\n\t"
+        "mov 28(%[w],%[last],8), %k[t]\n\t"
+        "cmp 20(%[w],%[last],8), %k[t]\n\t"
+        "adc $0, %[e1]\n\t"
+        "mov 44(%[w],%[last],8), %k[t]\n\t"
+        "cmp 36(%[w],%[last],8), %k[t]\n\t"
+        "adc $0, %[e2]\n\t"
+        "mov 60(%[w],%[last],8), %k[t]\n\t"
+        "cmp 52(%[w],%[last],8), %k[t]\n\t"
+        "adc $0, %[e3]\n\t"
+        // Under each grandchild chosen, then under the child chosen.
+        "mov 12(%[w],%[next],8), %k[t]\n\t"
+        "cmp 4(%[w],%[next],8), %k[t]\n\t"
+        "cmovb %[e1], %[e0]\n\t"
+        "mov 28(%[w],%[next],8), %k[t]\n\t"
+        "cmp 20(%[w],%[next],8), %k[t]\n\t"
+        "cmovb %[e3], %[e2]\n\t"
+        "mov 12(%[w],%[child],8), %k[t]\n\t"
+        "cmp 4(%[w],%[child],8), %k[t]\n\t"
+        "cmovb %[e2], %[e0]\n\t"
+        // e0 is the offset among the great-grandchildren; its upper bits name the grandchild
+        // and the child.
+        "mov %[e0], %[e1]\n\t"
+        "shr $2, %[e1]\n\t"
+        "add %[e1], %[child]\n\t"
+        "mov %[e0], %[e1]\n\t"
+        "shr $1, %[e1]\n\t"
+        "add %[e1], %[next]\n\t"
+        "add %[e0], %[last]\n\t"
+        "mov (%[w],%[child],8), %[e1]\n\t"
+        "mov (%[w],%[next],8), %[e2]\n\t"
+        "mov (%[w],%[last],8), %[e3]\n\t"
+        // stepDown for each of the three.
+        "cmp %[mk], %[e1]\n\t"
+        "mov %[keep], %[t]\n\t"
+        "cmovb %[e1], %[t]\n\t"
+        "mov %[t], (%[w],%[i],8)\n\t"
+        "cmovb %[mv], %[e1]\n\t"
+        "cmp %[mk], %[e2]\n\t"
+        "mov %[e1], %[t]\n\t"
+        "cmovb %[e2], %[t]\n\t"
+        "mov %[t], (%[w],%[child],8)\n\t"
+        "cmovb %[mv], %[e2]\n\t"
+        "cmp %[mk], %[e3]\n\t"
+        "mov %[e2], %[t]\n\t"
+        "cmovb %[e3], %[t]\n\t"
+        "mov %[t], (%[w],%[next],8)\n\t"
+        "cmovb %[mv], %[e3]"
+        : [child] "=&r"(child), [next] "=&r"(next), [last] "=&r"(last), [e0] "=&r"(e0),
+          [e1] "=&r"(e1), [e2] "=&r"(e2), [e3] "=&r"(e3), [t] "=&r"(t), [keep] "+r"(keep)
+        : [w] "r"(words), [i] "r"(i), [mk] "r"(movingKey), [mv] "r"(moving)
+        : "cc", "memory");
+    keep = e3;
+    return last;
+  }
+#endif
+
+  // Moves word up from place j while its key is strictly smaller than its parent's.
+  static void rise(Word* words, std::size_t j, Word word) {
+    while (j > 1) {
+      const Word parent = words[j / 2];
+      if (!(word < keyBits(parent))) {
+        break;
+      }
+      words[j] = parent;
+      j /= 2;
+    }
+    words[j] = word;
+  }
+  static Item itemOf(Word w) {
+    return static_cast<Item>(w);
+  }
+
+  // Moves the entries into memory for at least atLeast, and twice as many as before.
+  void grow(std::size_t atLeast) {
+    const std::size_t capacity = std::max({std::size_t{1024}, capacity_ * 2, atLeast});
+    auto* words = static_cast<Word*>(::operator new(sizeof(Word) * (capacity + 1), kLine));
+    // Above the top: the lowest key, which no entry climbs past.
+    words[0] = 0;
+    if (words_) {
+      std::memcpy(words + 1, words_ + 1, sizeof(Word) * size_);
+    }
+    release();
+    words_ = words;
+    capacity_ = capacity;
+  }
+  void release() {
+    if (words_) {
+      ::operator delete(words_, kLine);
+    }
+    words_ = nullptr;
+    capacity_ = 0;
+  }
+
+  Word* words_ = nullptr; // words_[1] to words_[size_]
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+} // namespace graph::route
