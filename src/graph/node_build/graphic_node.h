@@ -79,7 +79,7 @@ public:
   // Entries that are not element nodes are left out.
   graph::NodePtr UpdateChildren(const std::vector<graph::NodePtr>& children) override;
 
-  // graph::Node: the placement in a rung (rung_layout.cpp).
+  // graph::Node: the placement in a rung (block_node_layout.cpp).
   graph::NodePtr GetFirstMidNode() const override;
   const graph::Node* GetJoinNode(const graph::LadderJoinArray& joins) const override;
   const graph::Node* GetNodeById(const graph::LadderNodeArray& nodes,
