@@ -102,9 +102,6 @@ bool PooledCells::link(std::uint32_t index) {
 }
 
 std::uint32_t PooledCells::acquire(const GridIndex& g) {
-  if (used_ == kMaxChunks) {
-    return kNone;
-  }
   if (used_ == chunks_.size()) {
     // Made at the size kept between searches, which holds all but the largest searches, and
     // grown by half past it: a search a little larger than the last ones does not double what

@@ -43,7 +43,7 @@ public:
   // The cell's place in the pool: its chunk's number, then its place in the chunk.
   using Ref = std::uint32_t;
   using Key = std::int32_t;
-  using Queue = PackedQueue;
+  using Queue = SearchQueue;
   // No cell.
   static constexpr Ref NoRef = std::numeric_limits<Ref>::max();
 
@@ -122,10 +122,8 @@ public:
     const std::uint8_t* linked_;
     Ref end_;
   };
-  // Where every weight is at least 1, taking cells in the order of their distance never takes
-  // one nearer than the one before, and a cell taken at d or later offers any cell a cost of at
-  // least d + 1 + that cell's weight: what the cells near the end cell still wait for can tell
-  // the end cell's route before the search takes it (see end_foresight.h).
+  // Whether every weight of this search is at least 1, as the look near the end cell needs
+  // (end_foresight.h).
   bool Settles() const { return settles_; }
   static constexpr bool Foresees = true;
   View Look() const { return View{cells_.get(), steps_.data(), linked_.data(), endRef_}; }
@@ -139,11 +137,13 @@ public:
 
 private:
   static constexpr std::size_t kChunkCells = std::size_t{1} << kSlotBits;
-  // No chunk: the weights of a chunk do not fit, or the pool is full.
+  // No chunk: the weights of a chunk do not fit.
   static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-  // The most chunks a search may make, so that a reference fits 32 bits and never reads as
-  // NoRef.
+  // The most chunks the pool may hold, so that a reference fits 32 bits and never reads as
+  // NoRef. A search makes one chunk for each directory entry it uses, so the directory's bound
+  // keeps it below this.
   static constexpr std::size_t kMaxChunks = (std::size_t{1} << (32 - kSlotBits)) - 1;
+  static_assert(MaxEntries <= kMaxChunks);
 
   struct ChunkInfo {
     // The first cell's place on the grid.

@@ -1,7 +1,7 @@
-// The queues of the router's search: the heap of priority_queue.h, under the same tie rules, in
-// the shapes the two tables of cells need. The pooled table (pooled_cells.h) names a cell by a
-// 32-bit place and holds 32-bit distances, so that an entry is one 64-bit word; the sparse table
-// (sparse_cells.h) queues full cells and distances.
+// The queue of the router's search over the pooled table of cells (pooled_cells.h): the heap of
+// priority_queue.h, whose tie rules it keeps (equal distances leave it in the same order), for
+// 32-bit distances and 32-bit cell places, so that an entry is one 64-bit word. The sparse table
+// queues on the public heap itself.
 #pragma once
 
 #include <algorithm>
@@ -17,13 +17,17 @@
 
 namespace graph::route {
 
-// The sparse table's queue: the same heap, counted from 1, with the keys apart from the items in
-// memory that starts on a cache line. The way down a pop compares keys only, so a level's
-// compare touches a few bytes of one line, and the keys of a heap of some thousands of items stay
-// in the core's nearest cache; an item's two children, and its four grandchildren, never
-// straddle two lines.
-template <class Key, class Item> class SearchQueue {
+// The heap counts from 1, in memory that starts on a cache line, so that the eight
+// great-grandchildren of a place lie in one line. Each entry is one word, the key (shifted to
+// count from zero, so that words order as keys do) above the item: a level of the way down costs
+// one load, and moving an entry one store. Two keys compare as their halves of the words alone,
+// and an entry against a key as its word against the key's word with the item bits cleared, so
+// entries of equal keys never order by their items.
+class SearchQueue {
 public:
+  using Key = std::int32_t;
+  using Item = std::uint32_t;
+
   SearchQueue() = default;
   SearchQueue(const SearchQueue&) = delete;
   SearchQueue& operator=(const SearchQueue&) = delete;
@@ -32,188 +36,6 @@ public:
   bool Empty() const { return size_ == 0; }
   void Clear() { size_ = 0; }
   void Swap(SearchQueue& other) noexcept {
-    std::swap(keys_, other.keys_);
-    std::swap(items_, other.items_);
-    std::swap(size_, other.size_);
-    std::swap(capacity_, other.capacity_);
-  }
-  const Item& Front() const { return items_[1]; }
-  // Lets go of the memory of a large queue.
-  void Trim(std::size_t keep) {
-    if (capacity_ > keep) {
-      release();
-    }
-  }
-
-  // The search's steps: room for a cell's neighbours, and a push of those that improve.
-  void Room(std::size_t) {}
-  void PushIf(bool c, Key key, const Item& item) {
-    if (c) {
-      Push(key, item);
-    }
-  }
-
-  // Moves the new item up while its key is strictly smaller than its parent's.
-  void Push(Key key, const Item& item) {
-    if (size_ == capacity_) [[unlikely]] {
-      grow();
-    }
-    std::size_t j = ++size_;
-    Key* keys = keys_;
-    Item* items = items_;
-    while (j > 1) {
-      std::size_t parent = j / 2;
-      if (!(key < keys[parent])) {
-        break;
-      }
-      keys[j] = keys[parent];
-      items[j] = items[parent];
-      j = parent;
-    }
-    keys[j] = key;
-    items[j] = item;
-  }
-
-  // Pops in the bottom-up manner: the hole left at the top runs down the path of chosen
-  // children (the right child only when strictly smaller) to the bottom, and the moving item
-  // (the last one) then rises from there past every child on the path that is not smaller than
-  // it. On a heap the children on a path only grow downwards, so this stops it exactly where
-  // sinking it from the top would (below the children strictly smaller than it), and the array
-  // ends as the rules leave it. The way down takes three levels a step where it can: the child,
-  // the grandchild and the great-grandchild are chosen from loads made together, which cuts the
-  // chain of dependent loads that bounds a pop's time.
-  Item Pop() {
-    Key* keys = keys_;
-    Item* items = items_;
-    const Item top = items[1];
-    const Key movingKey = keys[size_];
-    const Item moving = items[size_];
-    const std::size_t n = --size_;
-    if (n == 0) {
-      return top;
-    }
-    std::size_t i = 1;
-    // 1 where the right one of the pair from a is strictly smaller.
-    auto less = [keys](std::size_t a) { return static_cast<unsigned>(keys[a + 1] < keys[a]); };
-    // Three levels a step while the great-grandchildren are all there: their eight keys lie in
-    // one cache line, and every choice comes from loads issued together.
-    while (8 * i + 7 <= n) {
-      const std::size_t left = 2 * i;
-      const std::size_t grand = 4 * i;
-      const std::size_t great = 8 * i;
-      const std::size_t right = less(left);
-      const unsigned grands = less(grand) | less(grand + 2) << 1;
-      const unsigned greats =
-          less(great) | less(great + 2) << 1 | less(great + 4) << 2 | less(great + 6) << 3;
-      const std::size_t child = left + right;
-      const std::size_t g = 2 * right + ((grands >> right) & 1u); // 0..3 below i
-      const std::size_t next = grand + g;
-      const std::size_t last = great + 2 * g + ((greats >> g) & 1u);
-      keys[i] = keys[child];
-      items[i] = items[child];
-      keys[child] = keys[next];
-      items[child] = items[next];
-      keys[next] = keys[last];
-      items[next] = items[last];
-      i = last;
-    }
-    while (4 * i + 3 <= n) {
-      const std::size_t left = 2 * i;
-      const std::size_t grand = 4 * i;
-      const std::size_t right = less(left);
-      const std::size_t grandLeft = less(grand);
-      const std::size_t grandRight = less(grand + 2);
-      const std::size_t child = left + right;
-      // Masks rather than a jump: each choice goes either way about as often.
-      const std::size_t next = grand + 2 * right + (grandLeft ^ ((grandLeft ^ grandRight) & right));
-      keys[i] = keys[child];
-      items[i] = items[child];
-      keys[child] = keys[next];
-      items[child] = items[next];
-      i = next;
-    }
-    for (;;) {
-      std::size_t left = 2 * i;
-      if (left > n) {
-        break;
-      }
-      std::size_t child = left;
-      if (left + 1 <= n) {
-        child += less(left);
-      }
-      keys[i] = keys[child];
-      items[i] = items[child];
-      i = child;
-    }
-    while (i > 1) {
-      std::size_t parent = i / 2;
-      if (keys[parent] < movingKey) {
-        break;
-      }
-      keys[i] = keys[parent];
-      items[i] = items[parent];
-      i = parent;
-    }
-    keys[i] = movingKey;
-    items[i] = moving;
-    return top;
-  }
-
-private:
-  static constexpr std::align_val_t kLine{64};
-
-  template <class T> static T* make(std::size_t count) {
-    return static_cast<T*>(::operator new(sizeof(T) * count, kLine));
-  }
-  // Moves the items into memory for twice as many; the old memory goes.
-  [[gnu::noinline]] void grow() {
-    const std::size_t capacity = std::max<std::size_t>(1024, capacity_ * 2);
-    Key* keys = make<Key>(capacity + 1);
-    Item* items = make<Item>(capacity + 1);
-    if (keys_) {
-      std::memcpy(static_cast<void*>(keys + 1), keys_ + 1, sizeof(Key) * size_);
-      std::memcpy(static_cast<void*>(items + 1), items_ + 1, sizeof(Item) * size_);
-    }
-    release();
-    keys_ = keys;
-    items_ = items;
-    capacity_ = capacity;
-  }
-  void release() {
-    if (keys_) {
-      ::operator delete(keys_, kLine);
-      ::operator delete(items_, kLine);
-    }
-    keys_ = nullptr;
-    items_ = nullptr;
-    capacity_ = 0;
-  }
-
-  static_assert(std::is_trivially_copyable_v<Item>);
-  Key* keys_ = nullptr;   // keys_[1] to keys_[size_]
-  Item* items_ = nullptr; // items_[1] to items_[size_], the item of each key
-  std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
-};
-
-// The pooled table's queue, the same heap again for 32-bit keys and items: each entry is one
-// 64-bit word, the key (shifted to count from zero, so that words order as keys do) above the
-// item. A level of the way down then costs one load, and moving an entry one store. Two keys
-// compare as their halves of the words alone, and an entry with a bound as its word against the
-// bound's item bits cleared, so entries of equal keys never order by their items.
-class PackedQueue {
-public:
-  using Key = std::int32_t;
-  using Item = std::uint32_t;
-
-  PackedQueue() = default;
-  PackedQueue(const PackedQueue&) = delete;
-  PackedQueue& operator=(const PackedQueue&) = delete;
-  ~PackedQueue() { release(); }
-
-  bool Empty() const { return size_ == 0; }
-  void Clear() { size_ = 0; }
-  void Swap(PackedQueue& other) noexcept {
     std::swap(words_, other.words_);
     std::swap(size_, other.size_);
     std::swap(capacity_, other.capacity_);
@@ -255,7 +77,7 @@ public:
     }
   }
 
-  // The pop of SearchQueue in one pass down, with no way back up: on a heap the keys on the
+  // The pop of the tie rules, in one pass down with no way back up: on a heap the keys on the
   // path of chosen children only grow downwards, so the moving entry (the last one) belongs
   // right above the first of them that is not strictly smaller than it. Each place on the way
   // therefore takes its chosen child's entry while that child is smaller, the moving entry at the

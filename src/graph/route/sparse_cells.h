@@ -2,8 +2,8 @@
 // cannot hold: weights beyond 16 bits, distances beyond 32 bits, or a search that spreads over
 // more of the grid than the pooled table's directory maps. Cells are made in chunks for this
 // search alone and weighed as they are reached; nothing bounds it but memory and the budget. The
-// search (search.h) runs over it as over the pooled table, on a queue of full cells and distances
-// (search_queue.h).
+// search (search.h) runs over it as over the pooled table, on the public heap
+// (priority_queue.h).
 #pragma once
 
 #include <cstddef>
@@ -11,8 +11,8 @@
 
 #include "graph/route/chunked_grid.h"
 #include "graph/route/grid_index.h"
+#include "graph/route/priority_queue.h"
 #include "graph/route/search_cell.h"
-#include "graph/route/search_queue.h"
 #include "graph/route/weight_reader.h"
 
 namespace graph::route {
@@ -28,12 +28,32 @@ struct WideCell {
   bool weighed = false;
 };
 
+// The sparse table's queue: the public heap, whose tie rules the pooled table's queue keeps too.
+class SparseQueue {
+public:
+  bool Empty() const { return heap_.Empty(); }
+  void Clear() { heap_.Items.clear(); }
+  void Swap(SparseQueue& other) noexcept { heap_.Items.swap(other.heap_.Items); }
+  const GridIndex& Front() const { return heap_.Items.front().Index; }
+  void Room(std::size_t) {}
+  void Push(std::int64_t key, const GridIndex& cell) { heap_.Push(PQItem{cell, key}); }
+  void PushIf(bool c, std::int64_t key, const GridIndex& cell) {
+    if (c) {
+      Push(key, cell);
+    }
+  }
+  GridIndex Pop() { return heap_.Pop().Index; }
+
+private:
+  PriorityQueue heap_;
+};
+
 class SparseCells {
 public:
   using Cell = WideCell;
   using Ref = GridIndex;
   using Key = std::int64_t;
-  using Queue = SearchQueue<Key, Ref>;
+  using Queue = SparseQueue;
 
   SparseCells(const GridIndex& end, const WeightReader& weights) : end_(end), weights_(weights) {}
 
