@@ -27,19 +27,16 @@ struct Dijkstra {
   GridIndex EndCell;
   std::vector<GridIndex> PathCells;
   // The budget of this search (MaxSearchCells unless the caller shares a smaller one among
-  // several searches) and, afterwards, how many cells it took from the queue. A search that
-  // stops early does so only where taking the end cell would have stayed within the budget, so
-  // the budget decides between a route and the simple route as if every search went on to take
-  // the end cell.
+  // several searches; the rule is in search.h) and, afterwards, how many cells it took from the
+  // queue.
   std::size_t MaxCells = MaxSearchCells;
   std::size_t CellsTaken = 0;
 
   // Dijkstra's search from StartCell, stopping when EndCell is taken from the queue. A step
   // between neighbouring cells costs both cells' weights, and every change of direction after
-  // the first step 10 more. Neighbours are tried left, right, up, down. Over a map whose
-  // weights are all at least 1 the search stops as soon as what the cells near EndCell still
-  // wait for tells EndCell's distance and the way there, which answers the same route after
-  // fewer cells.
+  // the first step 10 more. Neighbours are tried left, right, up, down; ties go as search.h and
+  // priority_queue.h say. Over a map whose weights are all at least 1 the search may stop
+  // earlier, where the cells near EndCell already tell its route (end_foresight.h).
   //
   // When the search would take more than MaxCells cells, or a cell lies beyond
   // GridCoordLimit, PathCells is the simple route instead: straight along the start cell's

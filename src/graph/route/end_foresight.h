@@ -6,19 +6,25 @@
 // route. The search (search.h) then stops there, where it would otherwise go on to take every
 // cell nearer than the end cell, of which there are many more than on the route.
 //
-// A worked example, on an empty canvas (every cell weighs 1, a step costs 2) from (0, 0) to (3, 0).
-// When the search takes (1, 0) at d = 2, (2, 0) has not been reached yet:
-//   - (1, 0) offers (2, 0) 2 + 2 = 4, going right, before any other cell at 2 is taken.
-//   - (2, -1) and (2, 1) are not reached either; whatever they end with is at least
-//     d + 1 + 1 = 4, and what their own neighbours can offer them is at least 6, so they offer
-//     (2, 0) at least 8. (2, 0) therefore ends with 4 from the left.
-//   - Then (2, 0) offers the end cell 4 + 2 = 6 straight on. Its other neighbours (4, 0),
-//     (3, -1) and (3, 1) can offer it no less than 10 by the same reckoning, so the end cell ends
-//     with 6, going right, from (2, 0).
-// The search stops after taking (1, 0), and the route (3, 0), (2, 0), (1, 0), (0, 0) is known; the
-// directions of the two cells not taken are written into them (Follow) for the walk back. The
-// budget still decides as if the search had gone on to the end cell (see takesEndWithin in
-// search.h).
+// A worked example, on an empty canvas (every cell weighs 1, a step costs 2) from (5, 5) to
+// (8, 5). The start offers 2 to each of its four neighbours, and the search takes the first of
+// them, (4, 5), at d = 2. Then:
+//   - (6, 5) holds 2, and no cell taken at 2 or later can offer it less than 2 + 1 + 1 = 4, so it
+//     ends with 2, going right.
+//   - (7, 5) is not reached yet; (6, 5) will offer it 4, going right. Its neighbours (7, 4) and
+//     (7, 6) end with at least 4, and what their own neighbours can still offer them is at
+//     least 6, so they offer (7, 5) at least 8; its fourth, the end cell, offers nothing (the
+//     search ends on taking it). (7, 5) ends with 4 from the left.
+//   - The end cell is offered 6 by (7, 5), and at least 10 by (9, 5), (8, 4) and (8, 6) by the
+//     same reckoning: it ends with 6, from the left.
+// So the search stops on taking (4, 5), where taking every cell nearer than the end cell would
+// have taken 12, and writes the directions of (8, 5), (7, 5) and (6, 5) into them (Follow) for
+// the walk back. The budget still decides as if the search had gone on to the end cell
+// (takesEndWithin, search.h).
+//
+// The look reaches as far as the neighbours of the cells it looks at are known: a cell in a
+// chunk that no cell taken yet lies in is known only from its own bound, which tells less (from
+// (0, 0) to (3, 0), the row of chunks above row 0 makes the search look again at d = 4).
 //
 // Two things keep it exact. Only a strictly lower cost replaces a cell's bound, and equal costs
 // are offered in the order the search would offer them, so a tie goes to the cell taken first;

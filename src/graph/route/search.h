@@ -23,6 +23,14 @@ enum class Outcome { Reached, NotReached, Unfit };
 // dir. Answers whether it was. Both choices are made without a jump, and on x86-64 straight off
 // the one compare. Over weights of at least 1 (AtLeastOne) no cost is 0, and a cost is its own
 // bound.
+//
+// The tie rules of the search are these two, with the queue's (priority_queue.h): a cost replaces
+// a cell's distance only when strictly lower, so of two equal offers the first one made stands;
+// and a cell reached at distance 0 counts as never reached (Bound::Of), so any offer replaces it.
+// On an empty canvas from (0, 0), say: the start offers 2 to its four neighbours in the order
+// left, right, up, down, and the queue gives back (-1, 0) first, then (0, 1) before (1, 0).
+// (0, 1) offers (1, 1) 2 + 2 + 10 (a turn) = 14 going right; (1, 0) later offers it 14 going
+// down, which is not lower: (1, 1) is reached from (0, 1).
 template <class Marks, bool AtLeastOne, class Cell, class Cost>
 bool lower(Cell& cell, Cost cost, std::uint32_t dir) {
   Cost bound = cell.bound;
@@ -56,8 +64,10 @@ template <class Cost> Cost wrapAdd(Cost a, Cost b) {
 
 // Whether a search over weights of at least 1, whose end cell lies at distance endDistance,
 // takes the end cell with left cells of its budget still to take. Every step costs at least 2,
-// so each cell it takes before the end cell lies at most endDistance / 2 steps from the start,
-// and there are at most 2r^2 + 2r + 1 cells within r steps.
+// so each cell it takes before the end cell lies at most r = endDistance / 2 steps from the start,
+// and there are at most 2r^2 + 2r + 1 cells within r steps. A search that foresees the end cell
+// at 6 (r = 3) may stop early with 25 cells of its budget left, but with 24 it goes on and lets
+// the budget decide as it comes.
 inline bool takesEndWithin(std::size_t left, std::int64_t endDistance) {
   const auto r = static_cast<std::uint64_t>(std::max<std::int64_t>(endDistance, 0) / 2);
   return left >= 2 * r * r + 2 * r + 1;
@@ -94,10 +104,18 @@ Outcome run(Cells& cells, typename Cells::Queue& queue, const GridIndex& start,
     return Outcome::Unfit;
   }
   queue.Push(0, first);
+  // The budget rule: the search may take maxCells cells other than the end cell (taking the end
+  // cell is free); the cell after those ends it without a route (and counts, so taken is then
+  // maxCells + 1), and the caller answers the simple route. On an empty canvas from (0, 0) to
+  // (2, 2) with maxCells 3, the search takes (0, 0), (-1, 0) and (0, 1), gives up on the fourth
+  // cell with taken 4, and the route is [(2, 2), (0, 2), (0, 0)]. A search that stops before the
+  // end cell (see EndForesight) does so only where taking the end cell would have kept within
+  // the budget (takesEndWithin), so the budget decides as if every search took the end cell.
+  //
   // The budget is handed out in grants of cells, each with the queue's room for every cell of
   // it, so that one count serves both, counted down here rather than through taken, which the
   // compiler must otherwise keep in memory. left is what has not been granted, tick what is left
-  // of the grant; a search that goes past the budget takes one cell more than it.
+  // of the grant.
   constexpr std::size_t kGrant = 1024;
   std::size_t left = maxCells;
   std::size_t tick = 0;
