@@ -20,9 +20,8 @@ namespace graph::route {
 enum class Outcome { Reached, NotReached, Unfit };
 
 // Where cost is below the cell's bound: the cell's bound becomes that of cost and its direction
-// dir. Answers whether it was. Both choices are made without a jump, and on x86-64 straight off
-// the one compare. Over weights of at least 1 (AtLeastOne) no cost is 0, and a cost is its own
-// bound.
+// dir. Answers whether it was. Both choices are made without a jump (see choose). Over weights of
+// at least 1 (AtLeastOne) no cost is 0, and a cost is its own bound.
 //
 // The tie rules of the search are these two, with the queue's (priority_queue.h): a cost replaces
 // a cell's distance only when strictly lower, so of two equal offers the first one made stands;
@@ -34,21 +33,11 @@ enum class Outcome { Reached, NotReached, Unfit };
 template <class Marks, bool AtLeastOne, class Cell, class Cost>
 bool lower(Cell& cell, Cost cost, std::uint32_t dir) {
   Cost bound = cell.bound;
-  // At the width of a register, where the choice is one conditional move.
   std::uint32_t d = cell.dir;
   const Cost lowered = AtLeastOne ? cost : Marks::Of(cost);
-  bool better;
-#if defined(__x86_64__)
-  asm("cmp %[bound], %[cost]\n\tcmovl %[lowered], %[bound]\n\tcmovl %[dir], %[d]\n\t"
-      "setl %[better]"
-      : [bound] "+r"(bound), [d] "+r"(d), [better] "=r"(better)
-      : [cost] "r"(cost), [lowered] "r"(lowered), [dir] "r"(dir)
-      : "cc");
-#else
-  better = cost < bound;
+  const bool better = cost < bound;
   bound = choose(better, lowered, bound);
   d = choose(better, dir, d);
-#endif
   cell.bound = static_cast<decltype(cell.bound)>(bound);
   cell.dir = static_cast<std::uint16_t>(d);
   return better;

@@ -12,23 +12,14 @@
 
 namespace graph::route {
 
-// c ? a : b, worked out without a jump. Written plainly, a choice whose one side is the old
-// value of what it is stored to compiles to a jump over the store, and these choices (whether a
-// neighbour improves, where a pop's moving entry stops) go either way about as often. On x86-64
-// a conditional move makes it; elsewhere a mask, which the empty asm hides from the compiler so
-// that it does not see the choice in it again.
+// c ? a : b, worked out without a jump. These choices (whether a neighbour improves, which child
+// a pop goes down to, where its moving entry stops) go either way about as often, so a jump on
+// them is missed often. Written as a ternary, GCC makes most of them a jump over a move or a
+// store; it leaves this mask as it is (and clang makes a conditional move of it).
 template <class T> T choose(bool c, T a, T b) {
-#if defined(__x86_64__)
-  if constexpr (sizeof(T) >= 4) {
-    T out = b;
-    asm("test %[c], %[c]\n\tcmovne %[a], %[out]" : [out] "+r"(out) : [c] "r"(c), [a] "r"(a) : "cc");
-    return out;
-  }
-#endif
   using U = std::make_unsigned_t<T>;
-  U mask = U{0} - static_cast<U>(c);
-  asm("" : "+r"(mask));
-  return static_cast<T>((static_cast<U>(a) & mask) | (static_cast<U>(b) & ~mask));
+  const U mask = U{0} - static_cast<U>(c);
+  return static_cast<T>(static_cast<U>(b) ^ ((static_cast<U>(a) ^ static_cast<U>(b)) & mask));
 }
 
 enum class Dir : std::uint8_t { None, Left, Right, Up, Down };

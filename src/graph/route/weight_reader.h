@@ -47,10 +47,9 @@ public:
       // Cells with and without entries lie mixed on a canvas, so a jump on each slot would be
       // missed often; an empty slot reads the handle of the default weight instead.
       static const WeightManager kDefault{1};
-      const auto fallback = reinterpret_cast<std::uintptr_t>(&kDefault);
       for (std::size_t i = 0; i < cells; ++i) {
-        const auto handle = reinterpret_cast<std::uintptr_t>(chunk[i].get());
-        f(i, reinterpret_cast<const WeightManager*>(choose(handle != 0, handle, fallback))->Weight);
+        const WeightManager* handle = chunk[i].get();
+        f(i, (handle ? handle : &kDefault)->Weight);
       }
       return;
     }
