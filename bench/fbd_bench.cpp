@@ -16,7 +16,7 @@
 
 #include "../tests/graph/ladder_FB/defs_builder.h"
 #include "../tests/support/temp_dir.h"
-#include "graph/dijkstra.h"
+#include "graph/route/dijkstra.h"
 #include "graph/event/event.h"
 #include "graph/fbd/fbd_diagram.h"
 #include "graph/ladder_FB/library.h"

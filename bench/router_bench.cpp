@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "graph/dijkstra.h"
-#include "graph/gridmap.h"
+#include "graph/route/dijkstra.h"
+#include "graph/route/weight_map.h"
 
 namespace {
 

@@ -23,8 +23,7 @@ struct LadderFactory {
   WindowPtr ReOpen(const std::string& topic, const std::string& path) const;
 };
 
-// The same for the FBD document. It joins the service with the FBD document (fbd_factory.cpp);
-// until then both answer null and make nothing.
+// The same for the FBD document (fbd_factory.cpp).
 struct FBDFactory {
   WindowPtr Build(const std::string& topic, const std::string& path) const;
   WindowPtr ReOpen(const std::string& topic, const std::string& path) const;

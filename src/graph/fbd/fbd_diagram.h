@@ -16,7 +16,6 @@
 #include "graph/event/event.h"
 #include "graph/execution_order.h"
 #include "graph/fbd/route_memo.h"
-#include "graph/gridmap.h"
 #include "graph/ladder_code/code_list.h"
 #include "graph/ladder_code/fb_import.h"
 #include "graph/node_build/connect_node.h"
@@ -25,6 +24,8 @@
 #include "graph/node_build/graphic_node.h"
 #include "graph/node_build/link_data.h"
 #include "graph/node_build/txt_node.h"
+#include "graph/route/component_map.h"
+#include "graph/route/weight_map.h"
 #include "graph/widget/widget.h"
 #include "platform/error.h"
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "graph/dijkstra.h"
+#include "graph/route/dijkstra.h"
 #include "graph/fbd/fbd_diagram.h"
 #include "graph/ladder_display/fb.h"
 #include "graph/node_build/item_select.h"

@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "graph/fbd/fbd_diagram.h"
-#include "graph/gridindex.h"
 #include "graph/ladder_FB/fbinfo.h"
 #include "graph/ladder_display/fb.h"
 #include "graph/node_build/item_select.h"
+#include "graph/route/grid_index.h"
 #include "platform/out.h"
 #include "platform/records.h"
 

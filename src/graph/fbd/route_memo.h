@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "graph/gridindex.h"
-#include "graph/gridmap.h"
+#include "graph/route/grid_index.h"
+#include "graph/route/weight_map.h"
 
 namespace fbd {
 

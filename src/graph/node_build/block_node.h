@@ -40,7 +40,7 @@ public:
 
   // Widget: the frame element's area (not Area). Draw gives the frame, then the rung's nodes with
   // their connectors and its labels, drawn with a pen 90 right of and 40 below the rung's
-  // origin at scale 1 (rung_layout.cpp).
+  // origin at scale 1 (block_node_layout.cpp).
   shape::DisplayList Draw(const drawpen::AbstractPen& pen) override;
   shape::AreaInfo GetArea() const override;
   // Inside the frame element's area moved by its pen offset.
@@ -62,7 +62,8 @@ public:
   // what leaves a diagram must not answer clicks any more.
   void UnRegisterRung(const std::string& topic);
 
-  // Places the rung's graph and grows Area to hold it; Area never shrinks (rung_layout.cpp).
+  // Places the rung's graph and grows Area to hold it; Area never shrinks
+  // (block_node_layout.cpp).
   void Layout();
 
   // Editable: the rung list edits (rung_list.cpp). Insert links a new rung in after this one, or

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "graph/event/event.h"
-#include "graph/gridmap.h"
 #include "graph/ladder_display/wires.h"
 #include "graph/node_build/interfaces.h"
+#include "graph/route/weight_map.h"
 
 namespace node_build {
 

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "graph/event/event.h"
-#include "graph/gridmap.h"
 #include "graph/id.h"
 #include "graph/ladder_display/graphic_element.h"
 #include "graph/node.h"
 #include "graph/node_build/interfaces.h"
+#include "graph/route/weight_map.h"
 #include "graph/widget/widget.h"
 
 namespace node_build {
@@ -79,7 +79,7 @@ public:
   // Entries that are not element nodes are left out.
   graph::NodePtr UpdateChildren(const std::vector<graph::NodePtr>& children) override;
 
-  // graph::Node: the placement in a rung (rung_layout.cpp).
+  // graph::Node: the placement in a rung (block_node_layout.cpp).
   graph::NodePtr GetFirstMidNode() const override;
   const graph::Node* GetJoinNode(const graph::LadderJoinArray& joins) const override;
   const graph::Node* GetNodeById(const graph::LadderNodeArray& nodes,

@@ -4,7 +4,7 @@
 #include <functional>
 #include <set>
 
-#include "graph/dijkstra.h"
+#include "graph/route/dijkstra.h"
 
 #include "fbd_session.h"
 #include "graph/ladder_display/fb.h"

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "graph/gridmap.h"
 #include "graph/ladder_display/fb.h"
 #include "graph/node_build/graphic_node.h"
+#include "graph/route/weight_map.h"
 #include "node_fixtures.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "graph/node_build/cursor.h"
 #include "graph/node_build/rung_list.h"
 #include "graph/node_build/txt_node.h"
-#include "graph/rung_layout.h"
+#include "graph/graph_encoder.h"
 #include "random_editor.h"
 #include "rung_fixtures.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "graph/rung_layout.h"
+#include "graph/graph_encoder.h"
 #include "random_editor.h"
 
 namespace {

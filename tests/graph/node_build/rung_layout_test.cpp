@@ -9,7 +9,7 @@
 #include "graph/node_build/rung_list.h"
 #include "graph/node_build/txt_node.h"
 #include "graph/pattern/pattern.h"
-#include "graph/rung_layout.h"
+#include "graph/graph_encoder.h"
 #include "rung_fixtures.h"
 
 namespace {

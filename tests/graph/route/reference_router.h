@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "graph/cellgrid.h"
-#include "graph/dijkstra.h"
-#include "graph/gridmap.h"
+#include "graph/route/chunked_grid.h"
+#include "graph/route/dijkstra.h"
+#include "graph/route/weight_map.h"
 
 namespace reference_router {
 

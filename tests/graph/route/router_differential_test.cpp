@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "graph/dijkstra.h"
-#include "graph/gridmap.h"
+#include "graph/route/dijkstra.h"
+#include "graph/route/weight_map.h"
 #include "reference_router.h"
 
 namespace {

@@ -1,5 +1,7 @@
 // A sparse table of grid cells kept in square chunks: lookups of neighbouring cells fall into the
-// same small array, and the table of chunks stays small enough to stay in the cache.
+// same small array, and the table of chunks stays small enough to stay in the cache. The weight
+// map keeps its handles in one (and the router reads a chunk of them at a time); the router's
+// sparse table of cells is one too.
 #pragma once
 
 #include <array>
@@ -10,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "graph/gridindex.h"
+#include "graph/route/grid_index.h"
 
 namespace graph {
 

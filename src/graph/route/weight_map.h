@@ -1,17 +1,15 @@
-// The FBD canvas as a grid of 30-unit cells: the weight of each cell for the wire router, and the
-// cells that each block and each wire covers.
+// The weight of each cell of an FBD canvas, which the wire router's search reads: blocks make
+// their cells dear and every routed wire its own a little dearer. The router reads a canvas's own
+// map a chunk of plain numbers at a time (see weight_reader.h); any other GridMap cell by cell.
 #pragma once
 
-#include <compare>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
-#include <string>
 #include <vector>
 
-#include "graph/cellgrid.h"
-#include "graph/gridindex.h"
+#include "graph/route/chunked_grid.h"
+#include "graph/route/grid_index.h"
 
 namespace graph {
 
@@ -74,7 +72,9 @@ public:
   void InitMap() override;
   // On a cell without entry, w's value grows by 1 (the default weight) and w itself becomes the
   // cell's handle. Otherwise the stored value grows by w's value, and an entry that comes back to
-  // 1 is removed. A null w changes nothing.
+  // 1 is removed. A null w changes nothing. So a block (+80) on an empty cell makes it 81 and a
+  // wire over it (+2) 83; a wire alone on an empty cell makes it 3, and taking that wire off
+  // (ClearLineMap, -2) removes the entry; taking it off twice leaves -1.
   void RefreshWeigt(const GridIndex& cell, const WeightManagerPtr& w) override;
   std::int64_t WeightValue(const GridIndex& cell) const override;
   std::size_t EntryCount() const override { return GridManager.Size(); }
@@ -101,38 +101,6 @@ public:
 private:
   bool sharedHandle_ = false;
   std::size_t belowOne_ = 0; // entries whose weight is below 1
-};
-
-// Names a component of the canvas: type 0 a block (by its FBNameId), type 1 a wire (by its
-// position in the document's wire list, as decimal text).
-struct ComponentIndex {
-  std::int64_t ComponentType = 0;
-  std::string ComponentId;
-  friend bool operator==(const ComponentIndex&, const ComponentIndex&) = default;
-  friend auto operator<=>(const ComponentIndex&, const ComponentIndex&) = default;
-};
-
-// The cells that each component covers.
-class ComponentMap {
-public:
-  virtual ~ComponentMap() = default;
-  // Stores the cells under the index, replacing an earlier list.
-  virtual void AddMap(const ComponentIndex& index, std::vector<GridIndex> cells) = 0;
-  virtual void DeleteMap(const ComponentIndex& index) = 0;
-  // The stored cells; an empty list for an unknown component.
-  virtual std::vector<GridIndex> GetGrids(const ComponentIndex& index) const = 0;
-  virtual void InitMap() = 0;
-};
-
-class CompManagerMap final : public ComponentMap {
-public:
-  void AddMap(const ComponentIndex& index, std::vector<GridIndex> cells) override;
-  void DeleteMap(const ComponentIndex& index) override;
-  std::vector<GridIndex> GetGrids(const ComponentIndex& index) const override;
-  void InitMap() override;
-
-  // Ordered, so that walking every wire entry (the FBD layout does) has a repeatable order.
-  std::map<ComponentIndex, std::vector<GridIndex>> CompManager;
 };
 
 } // namespace graph

@@ -1,4 +1,4 @@
-#include "graph/rung_layout.h"
+#include "graph/graph_encoder.h"
 
 #include <algorithm>
 #include <cmath>

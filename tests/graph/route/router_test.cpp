@@ -1,5 +1,6 @@
-#include "graph/dijkstra.h"
-#include "graph/gridmap.h"
+#include "graph/route/component_map.h"
+#include "graph/route/dijkstra.h"
+#include "graph/route/weight_map.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,27 @@ TEST(Router, FarCellsGetTheSimpleRoute) {
   d.MaxCells = 3;
   d.DijkstraAlgorithm();
   EXPECT_EQ(d.PathCells, (Path{{2, 2}, {0, 2}, {0, 0}}));
+  EXPECT_EQ(d.CellsTaken, 4u) << "three cells taken, and the fourth gives up";
+}
+
+TEST(Router, TheCellsNearTheEndCellTellItsRouteEarly) {
+  // On an empty canvas the route from (5, 5) to (8, 5) is known when the search takes the first
+  // cell at distance 2: it has taken only the start then, where the whole search takes 12 cells.
+  GridManagerMap map;
+  Dijkstra d;
+  d.WeightMap = &map;
+  d.StartCell = {5, 5};
+  d.EndCell = {8, 5};
+  d.DijkstraAlgorithm();
+  EXPECT_EQ(d.PathCells, (Path{{8, 5}, {7, 5}, {6, 5}, {5, 5}}));
+  EXPECT_EQ(d.CellsTaken, 1u);
+  // With a budget too small for the whole search it goes on, and gives up where that does.
+  d.MaxCells = 11;
+  d.DijkstraAlgorithm();
+  EXPECT_EQ(d.PathCells, (Path{{8, 5}, {5, 5}}));
+  d.MaxCells = 12;
+  d.DijkstraAlgorithm();
+  EXPECT_EQ(d.PathCells, (Path{{8, 5}, {7, 5}, {6, 5}, {5, 5}}));
 }
 
 TEST(Router, NegativeWeightsStillEndAtTheStart) {

@@ -1,27 +1,6 @@
-#include "graph/gridmap.h"
-
-#include <cmath>
+#include "graph/route/weight_map.h"
 
 namespace graph {
-
-std::int64_t GridCoord(double v) {
-  double c = std::ceil(v / GridCellSize);
-  if (std::isnan(c)) {
-    return 0;
-  }
-  constexpr auto limit = static_cast<double>(GridCoordLimit);
-  if (c > limit) {
-    return GridCoordLimit;
-  }
-  if (c < -limit) {
-    return -GridCoordLimit;
-  }
-  return static_cast<std::int64_t>(c);
-}
-
-GridIndex GridCellOf(double x, double y) {
-  return GridIndex{GridCoord(x), GridCoord(y)};
-}
 
 void GridManagerMap::ClearLineMap(const std::vector<GridIndex>& cells) {
   for (const GridIndex& cell : cells) {
@@ -89,23 +68,6 @@ void GridManagerMap::ForEachEntry(
     const std::function<void(const GridIndex&, std::int64_t)>& f) const {
   GridManager.ForEach(
       [&f](const GridIndex& cell, const WeightManagerPtr& w) { f(cell, w->Weight); });
-}
-
-void CompManagerMap::AddMap(const ComponentIndex& index, std::vector<GridIndex> cells) {
-  CompManager[index] = std::move(cells);
-}
-
-void CompManagerMap::DeleteMap(const ComponentIndex& index) {
-  CompManager.erase(index);
-}
-
-std::vector<GridIndex> CompManagerMap::GetGrids(const ComponentIndex& index) const {
-  auto it = CompManager.find(index);
-  return it != CompManager.end() ? it->second : std::vector<GridIndex>{};
-}
-
-void CompManagerMap::InitMap() {
-  CompManager.clear();
 }
 
 } // namespace graph

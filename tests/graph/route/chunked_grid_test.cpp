@@ -1,4 +1,4 @@
-#include "graph/cellgrid.h"
+#include "graph/route/chunked_grid.h"
 
 #include <gtest/gtest.h>
 
@@ -50,8 +50,8 @@ TEST(ChunkedGrid, AgreesWithAPlainMapOverManyChunks) {
         ASSERT_EQ(grid.ChunkSide(g)[decltype(grid)::SlotOf(g)], v);
       }
       if (step % 5000 == 0) {
-        ASSERT_NO_FATAL_FAILURE(check("round " + std::to_string(round) + " step " +
-                                      std::to_string(step)));
+        ASSERT_NO_FATAL_FAILURE(
+            check("round " + std::to_string(round) + " step " + std::to_string(step)));
       }
     }
     ASSERT_NO_FATAL_FAILURE(check("end of round " + std::to_string(round)));

@@ -1,5 +1,7 @@
-// The rung layout: numbers the nodes of a rung graph, places them in columns of 148 and rows of
-// 120 units, and counts the rows each part of the graph needs.
+// The layout engine of one rung's graph (GraphEncoder): numbers the nodes, places them in columns
+// of 148 and rows of 120 units, and counts the rows each part of the graph needs. It sees the
+// nodes through graph::Node alone; the element nodes' own placement rules, and the rung's Layout
+// and Draw that run it, are in node_build/block_node_layout.cpp.
 #pragma once
 
 #include <cstddef>

@@ -1,34 +1,17 @@
-// The FBD wire router: the cheapest path of cells between two pins over a canvas's weights, with
-// a binary heap whose sift rules fix which of two equally cheap paths is taken.
+// The FBD wire router: the cheapest path of cells between two pins over a canvas's weights
+// (weight_map.h). Dijkstra is what callers set up and read; the search itself is search.h, over
+// the tables of cells in pooled_cells.h and sparse_cells.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "graph/gridmap.h"
+#include "graph/route/grid_index.h"
+#include "graph/route/priority_queue.h"
+#include "graph/route/weight_map.h"
 
 namespace graph {
-
-struct PQItem {
-  GridIndex Index;
-  std::int64_t Distance = 0;
-  friend bool operator==(const PQItem&, const PQItem&) = default;
-};
-
-// A binary min-heap by Distance. Push moves the new item up while it is strictly smaller than its
-// parent; Pop swaps the first and last items, moves the new first item down (to the smaller
-// child, the left one on equal keys, while that child is strictly smaller) and answers the last.
-// Equal distances therefore come out in the order these rules give, which the routes rely on.
-class PriorityQueue {
-public:
-  void Push(PQItem item);
-  // The item with the smallest Distance; the queue must not be empty.
-  PQItem Pop();
-  std::size_t Len() const { return Items.size(); }
-  bool Empty() const { return Items.empty(); }
-
-  std::vector<PQItem> Items;
-};
 
 // One routing request. The caller sets WeightMap, StartCell and EndCell; DijkstraAlgorithm fills
 // PathCells from the end cell back to the start cell, both included.
@@ -44,19 +27,16 @@ struct Dijkstra {
   GridIndex EndCell;
   std::vector<GridIndex> PathCells;
   // The budget of this search (MaxSearchCells unless the caller shares a smaller one among
-  // several searches) and, afterwards, how many cells it took from the queue. A search that
-  // stops early does so only where taking the end cell would have stayed within the budget, so
-  // the budget decides between a route and the simple route as if every search went on to take
-  // the end cell.
+  // several searches; the rule is in search.h) and, afterwards, how many cells it took from the
+  // queue.
   std::size_t MaxCells = MaxSearchCells;
   std::size_t CellsTaken = 0;
 
   // Dijkstra's search from StartCell, stopping when EndCell is taken from the queue. A step
   // between neighbouring cells costs both cells' weights, and every change of direction after
-  // the first step 10 more. Neighbours are tried left, right, up, down. Over a map whose
-  // weights are all at least 1 the search stops as soon as what the cells near EndCell still
-  // wait for tells EndCell's distance and the way there, which answers the same route after
-  // fewer cells.
+  // the first step 10 more. Neighbours are tried left, right, up, down; ties go as search.h and
+  // priority_queue.h say. Over a map whose weights are all at least 1 the search may stop
+  // earlier, where the cells near EndCell already tell its route (end_foresight.h).
   //
   // When the search would take more than MaxCells cells, or a cell lies beyond
   // GridCoordLimit, PathCells is the simple route instead: straight along the start cell's

@@ -1,4 +1,6 @@
-// Where an element node stands in its rung, and the layout and drawing of a whole rung.
+// The element nodes' and the rung's side of the rung layout: where a GraphicNode stands in its
+// rung (the column, row and lowest-row rules that the layout engine of graph/graph_encoder.h asks
+// each node for), and BlockNode's Layout and Draw of a whole rung.
 #include <algorithm>
 #include <cmath>
 #include <typeinfo>
@@ -8,7 +10,7 @@
 #include "graph/ladder_display/wires.h"
 #include "graph/node_build/block_node.h"
 #include "graph/node_build/graphic_node.h"
-#include "graph/rung_layout.h"
+#include "graph/graph_encoder.h"
 
 namespace node_build {
 

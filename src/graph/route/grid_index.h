@@ -1,4 +1,5 @@
-// A cell of the FBD canvas grid and the conversion of display coordinates into cells.
+// A cell of the FBD canvas grid and the conversion of display coordinates into cells: the
+// coordinates that the weight map, the component map and the router's search all speak in.
 #pragma once
 
 #include <compare>
