@@ -1,27 +1,40 @@
-# The two commands of a new machine: `make run` and `make test`. `make windows` cross-builds the
+# The two commands of a new machine: `make run` and `make test`. Each installs the Debian packages
+# it needs first (nothing, and without root, once they are there). `make windows` cross-builds the
 # Windows zip, `make test-windows` runs the unit tests of that build under Wine.
 BUILD ?= build
 WINDOWS_BUILD ?= build-windows
 JOBS ?= $(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -gt 8 ] && n=8; echo $$n)
 ARGS ?=
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps build run test clean windows-deps windows windows-tests test-windows
+.PHONY: deps deps-test build build-test run test clean windows-deps windows windows-tests \
+	test-windows
 
+# Building and running the service.
 deps:
-	./scripts/install-deps
+	sh scripts/install-deps run
 
+# Also the tests and the benchmarks.
+deps-test:
+	sh scripts/install-deps test
+
+# The service alone: the test frameworks need not be there.
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(CONFIGURE) -DPLC_TESTS=OFF -DPLC_BENCH=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target plc-companion
+
+build-test: deps-test
+	$(CONFIGURE) -DPLC_TESTS=ON -DPLC_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
 	./$(BUILD)/plc-companion $(ARGS)
 
-test: build
+test: build-test
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 windows-deps:
-	./scripts/install-windows-deps
+	sh scripts/install-deps windows
 	sh scripts/windows-deps $(WINDOWS_BUILD)/deps
 
 $(WINDOWS_BUILD)/CMakeCache.txt: | windows-deps

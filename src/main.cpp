@@ -76,6 +76,8 @@ int main(int argc, char** argv) {
     platform::Log(err);
     return EXIT_FAILURE;
   }
+  // Tells whoever started it that the service is up, and where.
+  platform::Log("Listening on", server.Address());
   if (!server.IsLoopback()) {
     platform::Log("Warning: bind address", options.bind,
                   "is not a loopback address: the service is reachable from the network without "

@@ -688,6 +688,7 @@ struct HttpServer::Impl {
   std::atomic<bool> stopped{false};
   bool loopback = false;
   int port = 0;
+  std::string address;
 };
 
 HttpServer::HttpServer(ServerOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
@@ -777,7 +778,11 @@ Error HttpServer::Listen() {
     return failed("listen", ec);
   }
   impl_->loopback = endpoint.address().is_loopback();
-  impl_->port = impl_->acceptor.local_endpoint(ec).port();
+  const tcp::endpoint local = impl_->acceptor.local_endpoint(ec);
+  impl_->port = local.port();
+  const std::string ip = local.address().to_string();
+  impl_->address =
+      (local.address().is_v6() ? "[" + ip + "]" : ip) + ":" + std::to_string(impl_->port);
   return Error::Success();
 }
 
@@ -863,6 +868,10 @@ bool HttpServer::IsLoopback() const {
 
 int HttpServer::Port() const {
   return impl_->port;
+}
+
+std::string HttpServer::Address() const {
+  return impl_->address;
 }
 
 } // namespace platform

@@ -104,6 +104,8 @@ public:
   // the system chose when the port option is 0).
   bool IsLoopback() const;
   int Port() const;
+  // After Listen: the address listened on as host:port, an IPv6 host in brackets.
+  std::string Address() const;
 
 private:
   struct Impl;

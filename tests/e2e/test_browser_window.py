@@ -16,9 +16,12 @@ PAGE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "brows
 CHROMIUM = shutil.which("chromium")
 CHROMEDRIVER = shutil.which("chromedriver")
 
-# Flags for a machine without network: background networking makes headless start-up hang.
+# Flags for a machine without network: background networking makes headless start-up hang. The
+# driver speaks to the browser over a pipe, not over a port that it would look up as "localhost",
+# which a machine without a hosts file (a bare Debian root) cannot resolve.
 CHROMIUM_FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
-                  "--disable-component-update", "--disable-sync", "--no-first-run"]
+                  "--disable-component-update", "--disable-sync", "--no-first-run",
+                  "--remote-debugging-pipe"]
 
 
 @pytest.fixture
@@ -55,7 +58,18 @@ def browser(tmp_path):
         from selenium import webdriver
     except ImportError:
         missing("python3-selenium is not installed")
-    from selenium.webdriver.chrome.service import Service as DriverService
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common import utils
+
+    class DriverService(Service):
+        """Reaches the driver at the loopback address rather than at "localhost" (see above)."""
+
+        @property
+        def service_url(self):
+            return f"http://127.0.0.1:{self.port}"
+
+        def is_connectable(self):
+            return utils.is_connectable(self.port, "127.0.0.1")
 
     options = webdriver.ChromeOptions()
     options.binary_location = CHROMIUM

@@ -104,10 +104,31 @@ def test_arguments_after_the_first_non_option_are_ignored(tail, make_service):
     assert svc.alive()
 
 
+LISTENING = "Listening on "
+
+
 def startup_failure_lines(stderr):
-    """The log lines of a failed start, without those of the library load that precedes it."""
+    """The log lines of a failed or warned start, without those of the library load that
+    precedes it and the line that says the service listens."""
     return [line for line in stderr.splitlines()
-            if not LOG_LINE.match(line) or not line[len("2006/01/02 15:04:05 "):].startswith("FBList")]
+            if not LOG_LINE.match(line)
+            or not line[len("2006/01/02 15:04:05 "):].startswith(("FBList", LISTENING))]
+
+
+@pytest.mark.parametrize("bind, listened", [
+    (None, "127.0.0.1"),
+    ("localhost", "127.0.0.1"),
+    ("0.0.0.0", "0.0.0.0"),
+])
+def test_a_started_service_logs_once_where_it_listens(bind, listened, make_service):
+    if bind == "localhost" and not localhost_resolves():
+        pytest.skip('"localhost" does not resolve here')
+    svc = make_service(args=[] if bind is None else ["-bind", bind])
+    assert svc.http("GET", "/").status == 200
+    svc.stderr.wait_for(re.compile(LISTENING))
+    lines = [line for line in svc.stderr.lines() if LISTENING in line]
+    assert len(lines) == 1 and LOG_LINE.match(lines[0]), lines
+    assert lines[0][len("2006/01/02 15:04:05 "):] == f"{LISTENING}{listened}:{svc.port}"
 
 
 def test_second_instance_on_a_busy_port_logs_one_line_and_exits_1(service):
@@ -119,6 +140,7 @@ def test_second_instance_on_a_busy_port_logs_one_line_and_exits_1(service):
     assert LOG_LINE.match(lines[0])
     assert f"127.0.0.1:{service.port}" in lines[0]
     assert "in use" in lines[0]
+    assert LISTENING not in result.stderr
     assert service.http("GET", "/").status == 200
 
 

@@ -268,6 +268,8 @@ TEST(HttpServer, ListenReportsTheAddressAndTheFailure) {
   platform::HttpServer a(first);
   ASSERT_FALSE(a.Listen());
   EXPECT_TRUE(a.IsLoopback());
+  EXPECT_NE(a.Port(), 0);
+  EXPECT_EQ(a.Address(), "127.0.0.1:" + std::to_string(a.Port()));
 
   platform::ServerOptions busy;
   busy.port = a.Port();
@@ -288,6 +290,16 @@ TEST(HttpServer, ListenReportsTheAddressAndTheFailure) {
   platform::HttpServer c(any);
   ASSERT_FALSE(c.Listen());
   EXPECT_FALSE(c.IsLoopback());
+  EXPECT_EQ(c.Address(), "0.0.0.0:" + std::to_string(c.Port()));
+
+  // An IPv6 host is bracketed so that the port stays apart from it.
+  platform::ServerOptions v6;
+  v6.bind = "::1";
+  v6.port = 0;
+  platform::HttpServer e(v6);
+  if (!e.Listen()) {
+    EXPECT_EQ(e.Address(), "[::1]:" + std::to_string(e.Port()));
+  }
 }
 
 TEST(HttpServer, ListensOnALoopbackAddressByName) {
@@ -305,6 +317,7 @@ TEST(HttpServer, ListensOnALoopbackAddressByName) {
   platform::HttpServer d(named);
   ASSERT_FALSE(d.Listen());
   EXPECT_TRUE(d.IsLoopback());
+  EXPECT_EQ(d.Address(), "127.0.0.1:" + std::to_string(d.Port()));
 }
 
 // Echoes every message back as binary until the peer goes; hands back the read error.
