@@ -144,25 +144,7 @@ std::string certificateProblem(DWORD flags) {
 
 // WinHTTP's own messages live in its module, not in the system's table.
 std::string winhttpMessage(DWORD code) {
-  HMODULE module = GetModuleHandleW(L"winhttp.dll");
-  wchar_t* buffer = nullptr;
-  DWORD length = 0;
-  if (module != nullptr) {
-    length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE |
-                                FORMAT_MESSAGE_IGNORE_INSERTS,
-                            module, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  }
-  std::string text;
-  if (length > 0 && buffer != nullptr) {
-    text = Utf8FromWide(std::wstring_view(buffer, length));
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
-                             text.back() == '.')) {
-      text.pop_back();
-    }
-  }
-  if (buffer != nullptr) {
-    LocalFree(buffer);
-  }
+  std::string text = ModuleMessageText(GetModuleHandleW(L"winhttp.dll"), code);
   if (!text.empty()) {
     return text;
   }

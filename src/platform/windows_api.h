@@ -33,6 +33,10 @@ std::string Utf8FromWide(std::wstring_view text);
 // trailing line break.
 std::string SystemErrorText(DWORD code);
 
+// A module's own message for a code (WinHTTP keeps its messages in its DLL); empty when it has
+// none.
+std::string ModuleMessageText(HMODULE module, DWORD code);
+
 // what, ": " and the system's message for code (GetLastError() by default).
 Error WindowsError(const std::string& what, DWORD code = GetLastError());
 

@@ -30,17 +30,15 @@ std::string Utf8FromWide(std::wstring_view text) {
   return narrow;
 }
 
-std::string SystemErrorText(DWORD code) {
+namespace {
+
+// One message of a message table, without its trailing line break and full stop; empty when the
+// table has none for the code.
+std::string formatMessage(DWORD source, HMODULE module, DWORD code, DWORD language) {
   wchar_t* buffer = nullptr;
-  DWORD flags =
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
-  DWORD length = FormatMessageW(flags, nullptr, code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
-                                reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  if (length == 0) {
-    // No English text installed: the user's language is better than none.
-    length = FormatMessageW(flags, nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0,
-                            nullptr);
-  }
+  DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | source;
+  DWORD length = FormatMessageW(flags, module, code, language, reinterpret_cast<wchar_t*>(&buffer),
+                                0, nullptr);
   std::string text;
   if (length > 0 && buffer != nullptr) {
     text = Utf8FromWide(std::wstring_view(buffer, length));
@@ -52,7 +50,23 @@ std::string SystemErrorText(DWORD code) {
   if (buffer != nullptr) {
     LocalFree(buffer);
   }
+  return text;
+}
+
+} // namespace
+
+std::string SystemErrorText(DWORD code) {
+  std::string text = formatMessage(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, code,
+                                   MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+  if (text.empty()) {
+    // No English text installed: the user's language is better than none.
+    text = formatMessage(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, code, 0);
+  }
   return text.empty() ? "system error " + std::to_string(code) : text;
+}
+
+std::string ModuleMessageText(HMODULE module, DWORD code) {
+  return module != nullptr ? formatMessage(FORMAT_MESSAGE_FROM_HMODULE, module, code, 0) : "";
 }
 
 Error WindowsError(const std::string& what, DWORD code) {
