@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "graph/diagram/fbd_body.h"
@@ -93,11 +94,12 @@ std::string exportArchive(std::string_view payload, const std::string& exportDir
       c = '/';
     }
   }
-  if (platform::ReplaceFile(exportDir + "/" + file, *text, 0644)) {
+  // The archive first: a unit the page does not get is not written either.
+  platform::Result<std::string> archive = platform::TarGzOneFile(*name, *text);
+  if (!archive || platform::ReplaceFile(exportDir + "/" + file, *text, 0644)) {
     return platform::EmptyTarGz();
   }
-  platform::Result<std::string> archive = platform::TarGzOneFile(*name, *text);
-  return archive ? *archive : platform::EmptyTarGz();
+  return std::move(*archive);
 }
 
 } // namespace

@@ -7,6 +7,7 @@ import gzip
 import io
 import os
 import shutil
+import subprocess
 import tarfile
 
 import pytest
@@ -38,9 +39,10 @@ WINDOW_LINES = ("chanName: ", "Error: ReadMessage failed ladder: ")
 
 
 def export(service, payload):
-    """One "cvtq" request on a connection of its own; answers the archive bytes."""
+    """One "cvtq" request on a connection of its own; answers the archive bytes. A payload of
+    bytes goes as a binary message."""
     with service.ws("/local-service") as ws:
-        ws.send("cvtq" + payload)
+        ws.send(b"cvtq" + payload if isinstance(payload, bytes) else "cvtq" + payload)
         got = ws.recv()
         assert isinstance(got, bytes) and got[:4] == b"cvtr", got[:40]
         ws.expect_silence()  # no "eofr" after an export
@@ -228,3 +230,44 @@ def test_refusals_answer_the_empty_archive_and_write_nothing(service, tmp_path, 
     assert_empty_archive(export(service, payload.format(p=project)))
     assert tree(str(tmp_path)) == before
     assert not os.path.exists("/sub/pump.graph.st")
+
+
+# Document paths under the project folder whose names are not ASCII, and the folder made in the
+# service folder first.
+UNICODE_NAMES = [
+    ("Pumpe Süd.graph", None),
+    ("泵站/控制程序.graph", "泵站"),
+    ("ポンプ" * 20 + ".graph", None),
+]
+
+
+@pytest.mark.parametrize("under, folder", UNICODE_NAMES, ids=["umlaut", "cjk-subfolder", "long"])
+def test_names_that_are_not_ascii_are_kept_byte_for_byte(service, tmp_path, under, folder):
+    project = str(tmp_path / "proj")
+    place(os.path.join(project, under))
+    if folder:
+        os.makedirs(os.path.join(service.temp_dir, folder))
+    name = under + ".st"
+    archive = export(service, f"{project}/{under},{project}")
+    assert only_entry(archive, name) == ONE_RUNG_TEXT
+    # The extended header holds the name as its UTF-8 bytes.
+    tar = gzip.decompress(archive)
+    assert tar[156:157] == b"x"
+    assert b" path=" + name.encode("utf-8") + b"\n" in tar[512:1024]
+    if shutil.which("tar"):
+        listed = subprocess.run(["tar", "--quoting-style=literal", "-tzf", "-"], input=archive,
+                                capture_output=True, check=True,
+                                env=dict(os.environ, LC_ALL="C.UTF-8"))
+        assert listed.stdout == name.encode("utf-8") + b"\n"
+    with open(os.path.join(service.temp_dir, name), encoding="utf-8") as f:
+        assert f.read() == ONE_RUNG_TEXT
+
+
+def test_a_name_the_archive_cannot_hold_writes_nothing(service, tmp_path):
+    # On this system a file name may be any bytes; an archive entry's name is UTF-8.
+    project = os.fsencode(str(tmp_path / "proj"))
+    place(project + b"/bad\xff.graph")
+    before = tree(str(tmp_path))
+    assert_empty_archive(export(service, project + b"/bad\xff.graph," + project))
+    assert tree(str(tmp_path)) == before
+    assert os.listdir(service.temp_dir) == []
