@@ -48,11 +48,15 @@ bool staysInside(std::string_view name) {
   return true;
 }
 
-// The unit's text of the document file read into a throw-away document of that kind.
+// The unit's text of the document file read into a throw-away document of that kind. A file
+// that did not load whole gives none: what was read of it would pass for the whole unit.
 template <class Doc> platform::Result<std::string> generate(const std::string& path) {
   auto doc = std::make_shared<Doc>();
   doc->WorkDir = path;
   (void)doc->LoadGraph();
+  if (!doc->LoadedWhole()) {
+    return platform::Error("the document did not load whole");
+  }
   if (platform::Error err = doc->CodeGenerate()) {
     return err;
   }

@@ -12,11 +12,12 @@ import tarfile
 
 import pytest
 
-from window_helpers import bare, data_reply, display, insert, open_window
+from window_helpers import bare, data_reply, display, insert, open_window, reopen
 
 FIXTURES = os.environ.get("PLC_FIXTURES_DIR", os.path.join(os.path.dirname(__file__), "..",
                                                            "fixtures"))
 ONE_RUNG = os.path.join(FIXTURES, "objstream", "graph", "ladder-one-rung.graph")
+THREE_RUNGS = os.path.join(FIXTURES, "objstream", "graph", "ladder-three-rungs.graph")
 
 # The unit of the program "Main": input start, output run, a contact "start" and a coil "run".
 SECTIONS = ("\n  VAR_INPUT\n    start : BOOL;\n  END_VAR\n"
@@ -271,3 +272,41 @@ def test_a_name_the_archive_cannot_hold_writes_nothing(service, tmp_path):
     assert_empty_archive(export(service, project + b"/bad\xff.graph," + project))
     assert tree(str(tmp_path)) == before
     assert os.listdir(service.temp_dir) == []
+
+
+def cut_after_unit_name():
+    """The one-rung document cut short after its unit's name: the text-id table and the variable
+    lists are missing, while the rung and the unit's name and type are whole."""
+    with open(ONE_RUNG, "rb") as f:
+        data = f.read()
+    return data[:data.index(b"OneRung") + len(b"OneRung")]
+
+
+def second_rung_damaged():
+    """The three-rung document with a byte of its second rung's stream changed, so that the rung
+    list ends after the first rung."""
+    with open(THREE_RUNGS, "rb") as f:
+        data = bytearray(f.read())
+    at = data.rindex(b"*ladder_display.Block", 0, data.index(b"Block2"))
+    data[at + 1] = ord("X")
+    return bytes(data)
+
+
+@pytest.mark.parametrize("damaged", [cut_after_unit_name, second_rung_damaged],
+                         ids=["variable-lists-missing", "rung-list-cut"])
+def test_a_document_that_did_not_load_whole_is_not_exported(service, tmp_path, damaged):
+    project = tmp_path / "proj"
+    project.mkdir()
+    doc = project / "pump.graph"
+    doc.write_bytes(damaged())
+    before = tree(str(tmp_path))
+    assert_empty_archive(export(service, f"{doc},{project}"))
+    assert tree(str(tmp_path)) == before
+    service.stdout.wait_for(f"Error: Document did not load whole: {doc}")
+    # A window still opens it, and keeps the original at its first save.
+    ws, _ = reopen(service, doc, "ladder", b"Ladder")
+    with ws:
+        ws.send("save")
+        ws.expect_silence()
+    with open(f"{doc}.bak", "rb") as f:
+        assert f.read() == damaged()
