@@ -9,6 +9,7 @@
 #include "channel/reply.h"
 #include "graph/shape/shape.h"
 #include "platform/locks.h"
+#include "platform/log_text.h"
 #include "platform/out.h"
 
 namespace channel {
@@ -49,7 +50,8 @@ void HandleWsRequest(const std::string& message) {
   std::size_t open = message.find('"');
   std::size_t close = open == std::string::npos ? open : message.find('"', open + 1);
   if (close == std::string::npos) {
-    platform::Println("Error: evtq request without a quoted document path:", message);
+    platform::Println("Error: evtq request without a quoted document path:",
+                      platform::LogText(message));
     return;
   }
   std::string path = message.substr(open + 1, close - open - 1);

@@ -11,6 +11,7 @@
 #include "graph/ladder/ladder_diagram.h"
 #include "platform/files.h"
 #include "platform/locks.h"
+#include "platform/log_text.h"
 #include "platform/options.h"
 #include "platform/out.h"
 #include "platform/tar_gz.h"
@@ -148,7 +149,7 @@ void ServeLocalService(platform::HttpRequest& request) {
   // Replies go through the connection's writer; a failed one is not reported.
   std::shared_ptr<platform::WsWriter> writer = platform::WsWriter::Start(conn);
   (void)platform::ReadEach(*conn, [&writer](std::string& message) {
-    platform::Println("R:", message);
+    platform::Println("R:", platform::LogText(message));
     std::string answer = Answer(message, platform::ServiceTempDir());
     if (answer.starts_with(kUnknownReply)) {
       (void)writer->SendWithEnd(std::move(answer), kEndOfReply);

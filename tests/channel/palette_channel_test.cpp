@@ -189,4 +189,11 @@ TEST_F(PaletteChannel, WindowNamesAloneAndAFailureEndsOnlyThatPage) {
   EXPECT_EQ(a->finish(), (std::vector<std::string>{first, "x", "y"}));
 }
 
+TEST_F(PaletteChannel, AWindowRequestWithoutItsPathIsPrintedOnOneLine) {
+  testing::internal::CaptureStdout();
+  channel::HandleWsRequest("evtq/ld/\"a\nfi: size 4");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Error: evtq request without a quoted document path: evtq/ld/\"a\\nfi: size 4\n");
+}
+
 } // namespace

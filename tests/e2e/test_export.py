@@ -310,3 +310,28 @@ def test_a_document_that_did_not_load_whole_is_not_exported(service, tmp_path, d
         ws.expect_silence()
     with open(f"{doc}.bak", "rb") as f:
         assert f.read() == damaged()
+
+
+def test_a_request_is_logged_on_one_line_of_bounded_length(service, tmp_path):
+    project = str(tmp_path / "proj")
+    with service.ws("/local-service") as ws:
+        # A line break in the request does not make a second request of the log.
+        ws.send(f"cvtq{project}/a\nR: cvtq{project}/b.graph,{project}")
+        got = ws.recv()
+        assert got[:4] == b"cvtr"
+        assert_empty_archive(got[4:])
+        # 15 MB of line breaks and other bytes: the reply is as ever, the log one short line.
+        frame = b"list" + b"\n\x00\xff" * 5_000_000
+        ws.send(frame)
+        bare(ws, b"starInvalid cmd from agent! list")
+        bare(ws, b"eofr")
+        ws.send("done")
+        bare(ws, b"starInvalid cmd from agent! done")
+        bare(ws, b"eofr")
+    service.stdout.wait_for("R: done")
+    shown = "list" + "\\n\\x00\\xff" * ((4096 - 4) // 3)
+    assert service.stdout.lines() == [
+        f"R: cvtq{project}/a\\nR: cvtq{project}/b.graph,{project}",
+        f"R: {shown} ... ({len(frame) - 4096} more bytes)",
+        "R: done",
+    ]
