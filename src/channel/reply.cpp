@@ -50,9 +50,16 @@ void OwnChannels::Entries::End() {
   }
 }
 
-OwnChannels::OwnChannels(std::string topic, platform::WsWriter& writer)
-    : entries_(std::make_shared<Entries>()) {
+OwnChannels::OwnChannels(std::string topic) : entries_(std::make_shared<Entries>()) {
   entries_->topic = std::move(topic);
+}
+
+OwnChannels::OwnChannels(std::string topic, platform::WsWriter& writer)
+    : OwnChannels(std::move(topic)) {
+  EndOnFailure(writer);
+}
+
+void OwnChannels::EndOnFailure(platform::WsWriter& writer) {
   writer.OnFailure(ReportFailedWrite([entries = entries_] { entries->End(); }));
 }
 

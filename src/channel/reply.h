@@ -38,8 +38,14 @@ platform::WsWriter::FailureHandler ReportFailedWrite(std::function<void()> endCh
 // other connections stay: every other page keeps getting its replies.
 class OwnChannels {
 public:
+  // Channels of a connection that has no writer yet; see EndOnFailure.
+  explicit OwnChannels(std::string topic);
   // Makes the writer's failed-write path report the failure and end these channels.
   OwnChannels(std::string topic, platform::WsWriter& writer);
+
+  // Makes the writer's failed-write path report the failure and end these channels; call it
+  // before anything is sent on the writer.
+  void EndOnFailure(platform::WsWriter& writer);
 
   // Registers a channel of this connection for the event name (not terminal) and keeps it.
   void Register(const std::string& name, std::shared_ptr<event::Listener> channel);

@@ -1,5 +1,6 @@
 // The reply side of the page and palette channels: what reaches each page, how empty data ends
-// the shared topic, and how a failed write ends only the channels of its own connection.
+// the shared topic, and how a failed write ends only the channels of its own connection; a
+// page's channel is in place before the page sees its connection open.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -194,6 +196,60 @@ TEST_F(PaletteChannel, AWindowRequestWithoutItsPathIsPrintedOnOneLine) {
   channel::HandleWsRequest("evtq/ld/\"a\nfi: size 4");
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "Error: evtq request without a quoted document path: evtq/ld/\"a\\nfi: size 4\n");
+}
+
+// A page's upgrade request: its answer is where another page's request may be handled, at the
+// moment this page sees its connection open. Without a connection the upgrade is refused.
+class OpeningRequest : public platform::HttpRequest {
+public:
+  OpeningRequest(std::shared_ptr<FakeWs> ws, std::function<void()> whenAnswered)
+      : ws_(std::move(ws)), whenAnswered_(std::move(whenAnswered)) {}
+  const std::string& Path() const override { return path_; }
+  platform::Result<std::shared_ptr<platform::WsConnection>> Upgrade() override {
+    whenAnswered_();
+    if (!ws_) {
+      return platform::Error("origin not allowed");
+    }
+    return std::shared_ptr<platform::WsConnection>(ws_);
+  }
+  void RespondEmpty() override {}
+  void Respond(unsigned, std::string_view) override {}
+
+private:
+  std::string path_ = "/ws";
+  std::shared_ptr<FakeWs> ws_;
+  std::function<void()> whenAnswered_;
+};
+
+TEST_F(PaletteChannel, ANameHandedOutAsAPageOpensReachesIt) {
+  auto other = windowNames();
+  auto ws = std::make_shared<FakeWs>();
+  OpeningRequest request(ws, [] {
+    event::EventRegistry().Send("ws", "createchannel", shape::MakePayload(shape::Text{"a"}));
+  });
+  ws->push("x");
+  ws->endInput();
+  testing::internal::CaptureStdout();
+  channel::ServeWs(request);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Error: ReadMessage failed chan: connection closed\n");
+  ASSERT_TRUE(ws->waitClosed(kWait));
+  EXPECT_EQ(ws->written(), std::vector<std::string>{"a"});
+  EXPECT_EQ(other->finish(), std::vector<std::string>{"a"});
+  EXPECT_EQ(event::EventRegistry().CountTopic("ws"), 1u) << "the other page's channel stays";
+}
+
+TEST_F(PaletteChannel, ARefusedPageLeavesNoChannel) {
+  auto other = windowNames();
+  OpeningRequest request(nullptr, [] {
+    event::EventRegistry().Send("ws", "createchannel", shape::MakePayload(shape::Text{"a"}));
+  });
+  testing::internal::CaptureStdout();
+  channel::ServeWs(request);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Upgrade failed: origin not allowed\n");
+  EXPECT_EQ(event::EventRegistry().CountTopic("ws"), 1u);
+  event::EventRegistry().Send("ws", "createchannel", shape::MakePayload(shape::Text{"b"}));
+  EXPECT_EQ(other->finish(), (std::vector<std::string>{"a", "b"}));
 }
 
 } // namespace
