@@ -40,13 +40,16 @@ platform::WsWriter::FailureHandler ReportFailedWrite(std::function<void()> endCh
 }
 
 void OwnChannels::Entries::End() {
-  std::vector<std::pair<std::string, const event::Listener*>> ended;
+  std::vector<std::pair<std::string, std::weak_ptr<event::Listener>>> ended;
   {
     std::lock_guard<std::mutex> hold(lock);
     ended = registered;
   }
-  for (const auto& [name, id] : ended) {
-    event::EventRegistry().UnRegister(topic, name, id);
+  for (const auto& [name, ref] : ended) {
+    // A channel that is gone hears nothing any more; its memory may hold another page's now.
+    if (std::shared_ptr<event::Listener> channel = ref.lock()) {
+      event::EventRegistry().UnRegister(topic, name, channel.get());
+    }
   }
 }
 
@@ -66,7 +69,7 @@ void OwnChannels::EndOnFailure(platform::WsWriter& writer) {
 void OwnChannels::Register(const std::string& name, std::shared_ptr<event::Listener> channel) {
   {
     std::lock_guard<std::mutex> hold(entries_->lock);
-    entries_->registered.emplace_back(name, channel.get());
+    entries_->registered.emplace_back(name, channel);
   }
   event::EventRegistry().Register(entries_->topic, name, channel, false);
   owned_.push_back(std::move(channel));

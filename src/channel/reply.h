@@ -55,13 +55,14 @@ public:
 
 private:
   // Shared with the failure path, which may run on the writer's thread while channels are
-  // still being registered.
+  // still being registered, and after the connection and its channels are gone. So it holds the
+  // channels weakly: a channel since made in the same memory is another page's, and stays.
   struct Entries {
     void End();
 
     std::string topic;
     std::mutex lock;
-    std::vector<std::pair<std::string, const event::Listener*>> registered;
+    std::vector<std::pair<std::string, std::weak_ptr<event::Listener>>> registered;
   };
   std::shared_ptr<Entries> entries_;
   std::vector<std::shared_ptr<event::Listener>> owned_;
