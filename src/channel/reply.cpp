@@ -40,26 +40,36 @@ platform::WsWriter::FailureHandler ReportFailedWrite(std::function<void()> endCh
 }
 
 void OwnChannels::Entries::End() {
-  std::vector<std::pair<std::string, const event::Listener*>> ended;
+  std::vector<std::pair<std::string, std::weak_ptr<event::Listener>>> ended;
   {
     std::lock_guard<std::mutex> hold(lock);
     ended = registered;
   }
-  for (const auto& [name, id] : ended) {
-    event::EventRegistry().UnRegister(topic, name, id);
+  for (const auto& [name, ref] : ended) {
+    // A channel that is gone hears nothing any more; its memory may hold another page's now.
+    if (std::shared_ptr<event::Listener> channel = ref.lock()) {
+      event::EventRegistry().UnRegister(topic, name, channel.get());
+    }
   }
 }
 
-OwnChannels::OwnChannels(std::string topic, platform::WsWriter& writer)
-    : entries_(std::make_shared<Entries>()) {
+OwnChannels::OwnChannels(std::string topic) : entries_(std::make_shared<Entries>()) {
   entries_->topic = std::move(topic);
+}
+
+OwnChannels::OwnChannels(std::string topic, platform::WsWriter& writer)
+    : OwnChannels(std::move(topic)) {
+  EndOnFailure(writer);
+}
+
+void OwnChannels::EndOnFailure(platform::WsWriter& writer) {
   writer.OnFailure(ReportFailedWrite([entries = entries_] { entries->End(); }));
 }
 
 void OwnChannels::Register(const std::string& name, std::shared_ptr<event::Listener> channel) {
   {
     std::lock_guard<std::mutex> hold(entries_->lock);
-    entries_->registered.emplace_back(name, channel.get());
+    entries_->registered.emplace_back(name, channel);
   }
   event::EventRegistry().Register(entries_->topic, name, channel, false);
   owned_.push_back(std::move(channel));

@@ -38,8 +38,14 @@ platform::WsWriter::FailureHandler ReportFailedWrite(std::function<void()> endCh
 // other connections stay: every other page keeps getting its replies.
 class OwnChannels {
 public:
+  // Channels of a connection that has no writer yet; see EndOnFailure.
+  explicit OwnChannels(std::string topic);
   // Makes the writer's failed-write path report the failure and end these channels.
   OwnChannels(std::string topic, platform::WsWriter& writer);
+
+  // Makes the writer's failed-write path report the failure and end these channels; call it
+  // before anything is sent on the writer.
+  void EndOnFailure(platform::WsWriter& writer);
 
   // Registers a channel of this connection for the event name (not terminal) and keeps it.
   void Register(const std::string& name, std::shared_ptr<event::Listener> channel);
@@ -49,13 +55,14 @@ public:
 
 private:
   // Shared with the failure path, which may run on the writer's thread while channels are
-  // still being registered.
+  // still being registered, and after the connection and its channels are gone. So it holds the
+  // channels weakly: a channel since made in the same memory is another page's, and stays.
   struct Entries {
     void End();
 
     std::string topic;
     std::mutex lock;
-    std::vector<std::pair<std::string, const event::Listener*>> registered;
+    std::vector<std::pair<std::string, std::weak_ptr<event::Listener>>> registered;
   };
   std::shared_ptr<Entries> entries_;
   std::vector<std::shared_ptr<event::Listener>> owned_;

@@ -14,6 +14,7 @@
 #include "graph/shape/shape.h"
 #include "graph/widget/gridlayout.h"
 #include "platform/locks.h"
+#include "platform/log_text.h"
 #include "platform/numtext.h"
 #include "platform/out.h"
 
@@ -219,7 +220,7 @@ struct WindowSession::Request {
 
   const std::string& command() const { return fields[0]; }
   double number(std::size_t i) const { return platform::ParseRequestNumber(fields[i]); }
-  void malformed() const { platform::Println(kShortRequest, message); }
+  void malformed() const { platform::Println(kShortRequest, platform::LogText(message)); }
 };
 
 struct WindowSession::Row {
@@ -321,7 +322,7 @@ void WindowSession::openWindow(const std::string& kind, bool reopen) {
   }
   document_ = window_ ? documentOf(*window_) : nullptr;
   if (!document_) {
-    platform::Println(kNoWindowBuilt, kind);
+    platform::Println(kNoWindowBuilt, platform::LogText(kind));
     window_.reset();
   }
 }
@@ -466,7 +467,7 @@ void WindowSession::escape(const Request&) {
 }
 
 void WindowSession::unknown(const Request& r) {
-  platform::Println(kUnknownEvent, joinFields(r.fields));
+  platform::Println(kUnknownEvent, platform::LogText(joinFields(r.fields)));
   if (r.fields.size() < 3) {
     return;
   }
@@ -479,11 +480,12 @@ void WindowSession::unknown(const Request& r) {
 void ServeLadderDiagram(platform::HttpRequest& request) {
   auto window = SplitWindowPath(request.Path());
   if (!window) {
-    platform::Println("Error: Bad window path:", request.Path());
+    platform::Println("Error: Bad window path:", platform::LogText(request.Path()));
     request.Respond(400, "Bad Request: " + window.GetError().Message());
     return;
   }
-  platform::Println("chanName:", window->Topic, window->State);
+  platform::Println("chanName:", platform::LogText(window->Topic),
+                    platform::LogText(window->State));
   std::shared_ptr<platform::WsConnection> conn =
       platform::UpgradeOrPrint(request, "Error: Upgrade failed:");
   if (!conn) {

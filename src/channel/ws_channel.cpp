@@ -6,6 +6,7 @@
 #include "graph/shape/shape.h"
 #include "platform/files.h"
 #include "platform/locks.h"
+#include "platform/log_text.h"
 #include "platform/out.h"
 
 namespace channel {
@@ -26,9 +27,23 @@ bool WsChannel::Update(const std::string&, const std::string& name,
     return true;
   }
   if (const shape::Text* text = shape::PayloadAs<shape::Text>(payload)) {
-    QueueBareReply(*writer_, text->Txt);
+    std::lock_guard<std::mutex> hold(lock_);
+    if (writer_) {
+      QueueBareReply(*writer_, text->Txt);
+    } else {
+      kept_.push_back(text->Txt);
+    }
   }
   return true;
+}
+
+void WsChannel::Open(std::shared_ptr<platform::WsWriter> writer) {
+  std::lock_guard<std::mutex> hold(lock_);
+  for (std::string& name : kept_) {
+    QueueBareReply(*writer, std::move(name));
+  }
+  kept_.clear();
+  writer_ = std::move(writer);
 }
 
 void HandleWsRequest(const std::string& message) {
@@ -46,7 +61,8 @@ void HandleWsRequest(const std::string& message) {
   std::size_t open = message.find('"');
   std::size_t close = open == std::string::npos ? open : message.find('"', open + 1);
   if (close == std::string::npos) {
-    platform::Println("Error: evtq request without a quoted document path:", message);
+    platform::Println("Error: evtq request without a quoted document path:",
+                      platform::LogText(message));
     return;
   }
   std::string path = message.substr(open + 1, close - open - 1);
@@ -72,14 +88,20 @@ void HandleWsRequest(const std::string& message) {
 }
 
 void ServeWs(platform::HttpRequest& request) {
+  // The page sees its connection open as soon as the upgrade is answered, and another page's
+  // request may be handled at that moment: its name must find this page's channel in place.
+  auto channel = std::make_shared<WsChannel>();
+  OwnChannels own(kTopic);
+  own.Register(kCreateChannel, channel);
   std::shared_ptr<platform::WsConnection> conn =
       platform::UpgradeOrPrint(request, "Error: Upgrade failed:");
   if (!conn) {
+    own.End();
     return;
   }
   std::shared_ptr<platform::WsWriter> writer = platform::WsWriter::Start(conn);
-  OwnChannels own(kTopic, *writer);
-  own.Register(kCreateChannel, std::make_shared<WsChannel>(writer));
+  own.EndOnFailure(*writer);
+  channel->Open(writer);
   platform::Error ended = platform::ReadEach(*conn, [](std::string& message) {
     std::lock_guard<std::mutex> hold(platform::diagramStateLock);
     HandleWsRequest(message);

@@ -3,7 +3,9 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "graph/event/event.h"
 #include "platform/websocket.h"
@@ -15,14 +17,23 @@ namespace channel {
 extern std::atomic<long long> windowCount;
 
 // One per "/ws" connection, on the shared topic "ws" for "createchannel": queues each window
-// name on its connection's writer. Every open page gets every name.
+// name on its connection's writer. Every open page gets every name. A channel made without a
+// writer keeps the names it gets until it is opened: a connection registers its channel before
+// its upgrade is answered, so that no name handed out once the page sees it open passes it by.
 class WsChannel final : public event::ListenerBase {
 public:
+  WsChannel() = default;
   explicit WsChannel(std::shared_ptr<platform::WsWriter> writer) : writer_(std::move(writer)) {}
+  // Gives the channel its connection's writer: the names kept so far go first, in order.
+  void Open(std::shared_ptr<platform::WsWriter> writer);
   bool Update(const std::string& topic, const std::string& name,
               const event::EventPtr& payload) override;
 
 private:
+  // Guards kept_ and writer_, so that a name handed out while the channel opens goes after
+  // those kept.
+  std::mutex lock_;
+  std::vector<std::string> kept_;
   std::shared_ptr<platform::WsWriter> writer_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "graph/diagram/fbd_body.h"
@@ -10,6 +11,7 @@
 #include "graph/ladder/ladder_diagram.h"
 #include "platform/files.h"
 #include "platform/locks.h"
+#include "platform/log_text.h"
 #include "platform/options.h"
 #include "platform/out.h"
 #include "platform/tar_gz.h"
@@ -47,11 +49,15 @@ bool staysInside(std::string_view name) {
   return true;
 }
 
-// The unit's text of the document file read into a throw-away document of that kind.
+// The unit's text of the document file read into a throw-away document of that kind. A file
+// that did not load whole gives none: what was read of it would pass for the whole unit.
 template <class Doc> platform::Result<std::string> generate(const std::string& path) {
   auto doc = std::make_shared<Doc>();
   doc->WorkDir = path;
   (void)doc->LoadGraph();
+  if (!doc->LoadedWhole()) {
+    return platform::Error("the document did not load whole");
+  }
   if (platform::Error err = doc->CodeGenerate()) {
     return err;
   }
@@ -93,11 +99,12 @@ std::string exportArchive(std::string_view payload, const std::string& exportDir
       c = '/';
     }
   }
-  if (platform::ReplaceFile(exportDir + "/" + file, *text, 0644)) {
+  // The archive first: a unit the page does not get is not written either.
+  platform::Result<std::string> archive = platform::TarGzOneFile(*name, *text);
+  if (!archive || platform::ReplaceFile(exportDir + "/" + file, *text, 0644)) {
     return platform::EmptyTarGz();
   }
-  platform::Result<std::string> archive = platform::TarGzOneFile(*name, *text);
-  return archive ? *archive : platform::EmptyTarGz();
+  return std::move(*archive);
 }
 
 } // namespace
@@ -142,7 +149,7 @@ void ServeLocalService(platform::HttpRequest& request) {
   // Replies go through the connection's writer; a failed one is not reported.
   std::shared_ptr<platform::WsWriter> writer = platform::WsWriter::Start(conn);
   (void)platform::ReadEach(*conn, [&writer](std::string& message) {
-    platform::Println("R:", message);
+    platform::Println("R:", platform::LogText(message));
     std::string answer = Answer(message, platform::ServiceTempDir());
     if (answer.starts_with(kUnknownReply)) {
       (void)writer->SendWithEnd(std::move(answer), kEndOfReply);

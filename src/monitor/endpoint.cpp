@@ -7,6 +7,7 @@
 
 #include "monitor/port_owner.h"
 #include "monitor/symbols.h"
+#include "platform/log_text.h"
 #include "platform/out.h"
 
 namespace monitor {
@@ -30,7 +31,8 @@ void runTask(const Flag& stop, std::string_view tag, const MonitorTiming& timing
   while (!*stop) {
     platform::Error err = run();
     if (err) {
-      platform::Println(err.Message());
+      // The error may name the monitor file the page sent.
+      platform::Println(platform::LogText(err.Message()));
       std::this_thread::sleep_for(timing.retryPause);
     }
   }

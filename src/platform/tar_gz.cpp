@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "platform/tar_gz_names.h"
+
 namespace platform {
 namespace {
 
@@ -26,7 +28,7 @@ Error failure(archive* a, const char* what) {
 }
 
 // Writes the archive into out; with a name, one entry of that name and data.
-Error build(std::string& out, const std::string_view* name, std::string_view data) {
+Error buildIn(std::string& out, const std::string_view* name, std::string_view data) {
   std::unique_ptr<archive, ArchiveWriter> a(archive_write_new());
   if (!a) {
     return Error("archive: out of memory");
@@ -48,13 +50,17 @@ Error build(std::string& out, const std::string_view* name, std::string_view dat
     if (!e) {
       return Error("archive: out of memory");
     }
-    archive_entry_copy_pathname(e.get(), std::string(*name).c_str());
+    if (Error err = tar_gz::SetEntryName(e.get(), std::string(*name))) {
+      return err;
+    }
     archive_entry_set_filetype(e.get(), AE_IFREG);
     archive_entry_set_perm(e.get(), 0644);
     archive_entry_set_size(e.get(), static_cast<la_int64_t>(data.size()));
     archive_entry_set_mtime(e.get(), 0, 0);
     archive_entry_set_uid(e.get(), 0);
     archive_entry_set_gid(e.get(), 0);
+    // A warning fails as well: a name the library cannot write as UTF-8 it writes as raw bytes
+    // and warns.
     if (archive_write_header(w, e.get()) != ARCHIVE_OK) {
       return failure(w, "archive: header");
     }
@@ -67,6 +73,10 @@ Error build(std::string& out, const std::string_view* name, std::string_view dat
     return failure(w, "archive: close");
   }
   return {};
+}
+
+Error build(std::string& out, const std::string_view* name, std::string_view data) {
+  return tar_gz::WithUtf8Names([&] { return buildIn(out, name, data); });
 }
 
 } // namespace

@@ -1,13 +1,18 @@
 // The reply side of the page and palette channels: what reaches each page, how empty data ends
-// the shared topic, and how a failed write ends only the channels of its own connection.
+// the shared topic, and how a failed write ends only the channels of its own connection; a
+// page's channel is in place before the page sees its connection open.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -185,6 +190,136 @@ TEST_F(PaletteChannel, WindowNamesAloneAndAFailureEndsOnlyThatPage) {
             "Error: WriteMessage failed: connection closed\n");
   event::EventRegistry().Send("ws", "createchannel", shape::MakePayload(shape::Text{"y"}));
   EXPECT_EQ(a->finish(), (std::vector<std::string>{first, "x", "y"}));
+}
+
+TEST_F(PaletteChannel, AWindowRequestWithoutItsPathIsPrintedOnOneLine) {
+  testing::internal::CaptureStdout();
+  channel::HandleWsRequest("evtq/ld/\"a\nfi: size 4");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Error: evtq request without a quoted document path: evtq/ld/\"a\\nfi: size 4\n");
+}
+
+// A page that went away while a write to it was under way: the write fails once let go.
+class StalledWs : public platform::WsConnection {
+public:
+  platform::Result<std::string> ReadMessage() override {
+    return platform::Error("connection closed");
+  }
+  platform::Error WriteBinary(std::string_view) override {
+    std::unique_lock<std::mutex> hold(lock_);
+    writing_ = true;
+    changed_.notify_all();
+    changed_.wait(hold, [&] { return released_; });
+    return platform::Error("connection closed");
+  }
+  void Close() override {}
+
+  void waitWriting() {
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait(hold, [&] { return writing_; });
+  }
+  void release() {
+    std::lock_guard<std::mutex> hold(lock_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  bool writing_ = false;
+  bool released_ = false;
+};
+
+// A page's channel is gone with its connection when a write to that page fails at last. The
+// failure ends that page's channels, and no other: not even a channel of a page opened since in
+// the very memory the gone one had.
+TEST_F(PaletteChannel, AWriteThatFailsAfterItsPageEndedEndsNoOtherPage) {
+  alignas(channel::WsChannel) unsigned char place[sizeof(channel::WsChannel)];
+  auto inPlace = [&place](std::shared_ptr<platform::WsWriter> writer) {
+    return std::shared_ptr<channel::WsChannel>(new (place) channel::WsChannel(std::move(writer)),
+                                               [](channel::WsChannel* c) { c->~WsChannel(); });
+  };
+  auto stalled = std::make_shared<StalledWs>();
+  auto goneWriter = platform::WsWriter::Start(stalled);
+  {
+    channel::OwnChannels gone("ws", *goneWriter);
+    gone.Register("createchannel", inPlace(goneWriter));
+    event::EventRegistry().Send("ws", "createchannel", shape::MakePayload(shape::Text{"a"}));
+    stalled->waitWriting();
+    gone.End();
+  }
+  goneWriter->Finish();
+
+  auto ws = std::make_shared<FakeWs>();
+  auto writer = platform::WsWriter::Start(ws);
+  channel::OwnChannels open("ws", *writer);
+  open.Register("createchannel", inPlace(writer));
+  std::string printed;
+  {
+    StdoutFile out;
+    stalled->release();
+    printed = out.waitLines(1);
+  }
+  EXPECT_EQ(printed, "Error: WriteMessage failed: connection closed\n");
+  event::EventRegistry().Send("ws", "createchannel", shape::MakePayload(shape::Text{"b"}));
+  EXPECT_EQ(ws->waitWritten(1, kWait), std::vector<std::string>{"b"});
+  open.End();
+  writer->Finish();
+}
+
+// A page's upgrade request: its answer is where another page's request may be handled, at the
+// moment this page sees its connection open. Without a connection the upgrade is refused.
+class OpeningRequest : public platform::HttpRequest {
+public:
+  OpeningRequest(std::shared_ptr<FakeWs> ws, std::function<void()> whenAnswered)
+      : ws_(std::move(ws)), whenAnswered_(std::move(whenAnswered)) {}
+  const std::string& Path() const override { return path_; }
+  platform::Result<std::shared_ptr<platform::WsConnection>> Upgrade() override {
+    whenAnswered_();
+    if (!ws_) {
+      return platform::Error("origin not allowed");
+    }
+    return std::shared_ptr<platform::WsConnection>(ws_);
+  }
+  void RespondEmpty() override {}
+  void Respond(unsigned, std::string_view) override {}
+
+private:
+  std::string path_ = "/ws";
+  std::shared_ptr<FakeWs> ws_;
+  std::function<void()> whenAnswered_;
+};
+
+TEST_F(PaletteChannel, ANameHandedOutAsAPageOpensReachesIt) {
+  auto other = windowNames();
+  auto ws = std::make_shared<FakeWs>();
+  OpeningRequest request(ws, [] {
+    event::EventRegistry().Send("ws", "createchannel", shape::MakePayload(shape::Text{"a"}));
+  });
+  ws->push("x");
+  ws->endInput();
+  testing::internal::CaptureStdout();
+  channel::ServeWs(request);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Error: ReadMessage failed chan: connection closed\n");
+  ASSERT_TRUE(ws->waitClosed(kWait));
+  EXPECT_EQ(ws->written(), std::vector<std::string>{"a"});
+  EXPECT_EQ(other->finish(), std::vector<std::string>{"a"});
+  EXPECT_EQ(event::EventRegistry().CountTopic("ws"), 1u) << "the other page's channel stays";
+}
+
+TEST_F(PaletteChannel, ARefusedPageLeavesNoChannel) {
+  auto other = windowNames();
+  OpeningRequest request(nullptr, [] {
+    event::EventRegistry().Send("ws", "createchannel", shape::MakePayload(shape::Text{"a"}));
+  });
+  testing::internal::CaptureStdout();
+  channel::ServeWs(request);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Upgrade failed: origin not allowed\n");
+  EXPECT_EQ(event::EventRegistry().CountTopic("ws"), 1u);
+  event::EventRegistry().Send("ws", "createchannel", shape::MakePayload(shape::Text{"b"}));
+  EXPECT_EQ(other->finish(), (std::vector<std::string>{"a", "b"}));
 }
 
 } // namespace

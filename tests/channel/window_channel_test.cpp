@@ -322,6 +322,9 @@ TEST_F(WindowRequests, FieldsPayloadsAndNumbers) {
       {"nothing/1", "", "Error: Unknown event: [nothing 1]\n"},
       {"/", "", "Error: Unknown event: [ ]\n"},
       {"ISTQ/ld/1", "", "Error: Unknown event: [ISTQ ld 1]\n"},
+      // Request texts are printed on one line, whatever they hold.
+      {"nothing/a\nR: x\x1b", "", "Error: Unknown event: [nothing a\\nR: x\\x1b]\n"},
+      {"dgmq/1\r\n&&id", "", shortLine + "dgmq/1\\r\\n&&id\n"},
       // Requests that need a document, before there is one; the fields are checked first.
       {"save", "", "Can not find ladder data in window\n"},
       {"gbpq", "", "Can not find ladder data in window\n"},

@@ -7,15 +7,17 @@ import gzip
 import io
 import os
 import shutil
+import subprocess
 import tarfile
 
 import pytest
 
-from window_helpers import bare, data_reply, display, insert, open_window
+from window_helpers import bare, data_reply, display, insert, open_window, reopen
 
 FIXTURES = os.environ.get("PLC_FIXTURES_DIR", os.path.join(os.path.dirname(__file__), "..",
                                                            "fixtures"))
 ONE_RUNG = os.path.join(FIXTURES, "objstream", "graph", "ladder-one-rung.graph")
+THREE_RUNGS = os.path.join(FIXTURES, "objstream", "graph", "ladder-three-rungs.graph")
 
 # The unit of the program "Main": input start, output run, a contact "start" and a coil "run".
 SECTIONS = ("\n  VAR_INPUT\n    start : BOOL;\n  END_VAR\n"
@@ -38,9 +40,10 @@ WINDOW_LINES = ("chanName: ", "Error: ReadMessage failed ladder: ")
 
 
 def export(service, payload):
-    """One "cvtq" request on a connection of its own; answers the archive bytes."""
+    """One "cvtq" request on a connection of its own; answers the archive bytes. A payload of
+    bytes goes as a binary message."""
     with service.ws("/local-service") as ws:
-        ws.send("cvtq" + payload)
+        ws.send(b"cvtq" + payload if isinstance(payload, bytes) else "cvtq" + payload)
         got = ws.recv()
         assert isinstance(got, bytes) and got[:4] == b"cvtr", got[:40]
         ws.expect_silence()  # no "eofr" after an export
@@ -228,3 +231,107 @@ def test_refusals_answer_the_empty_archive_and_write_nothing(service, tmp_path, 
     assert_empty_archive(export(service, payload.format(p=project)))
     assert tree(str(tmp_path)) == before
     assert not os.path.exists("/sub/pump.graph.st")
+
+
+# Document paths under the project folder whose names are not ASCII, and the folder made in the
+# service folder first.
+UNICODE_NAMES = [
+    ("Pumpe Süd.graph", None),
+    ("泵站/控制程序.graph", "泵站"),
+    ("ポンプ" * 20 + ".graph", None),
+]
+
+
+@pytest.mark.parametrize("under, folder", UNICODE_NAMES, ids=["umlaut", "cjk-subfolder", "long"])
+def test_names_that_are_not_ascii_are_kept_byte_for_byte(service, tmp_path, under, folder):
+    project = str(tmp_path / "proj")
+    place(os.path.join(project, under))
+    if folder:
+        os.makedirs(os.path.join(service.temp_dir, folder))
+    name = under + ".st"
+    archive = export(service, f"{project}/{under},{project}")
+    assert only_entry(archive, name) == ONE_RUNG_TEXT
+    # The extended header holds the name as its UTF-8 bytes.
+    tar = gzip.decompress(archive)
+    assert tar[156:157] == b"x"
+    assert b" path=" + name.encode("utf-8") + b"\n" in tar[512:1024]
+    if shutil.which("tar"):
+        listed = subprocess.run(["tar", "--quoting-style=literal", "-tzf", "-"], input=archive,
+                                capture_output=True, check=True,
+                                env=dict(os.environ, LC_ALL="C.UTF-8"))
+        assert listed.stdout == name.encode("utf-8") + b"\n"
+    with open(os.path.join(service.temp_dir, name), encoding="utf-8") as f:
+        assert f.read() == ONE_RUNG_TEXT
+
+
+def test_a_name_the_archive_cannot_hold_writes_nothing(service, tmp_path):
+    # On this system a file name may be any bytes; an archive entry's name is UTF-8.
+    project = os.fsencode(str(tmp_path / "proj"))
+    place(project + b"/bad\xff.graph")
+    before = tree(str(tmp_path))
+    assert_empty_archive(export(service, project + b"/bad\xff.graph," + project))
+    assert tree(str(tmp_path)) == before
+    assert os.listdir(service.temp_dir) == []
+
+
+def cut_after_unit_name():
+    """The one-rung document cut short after its unit's name: the text-id table and the variable
+    lists are missing, while the rung and the unit's name and type are whole."""
+    with open(ONE_RUNG, "rb") as f:
+        data = f.read()
+    return data[:data.index(b"OneRung") + len(b"OneRung")]
+
+
+def second_rung_damaged():
+    """The three-rung document with a byte of its second rung's stream changed, so that the rung
+    list ends after the first rung."""
+    with open(THREE_RUNGS, "rb") as f:
+        data = bytearray(f.read())
+    at = data.rindex(b"*ladder_display.Block", 0, data.index(b"Block2"))
+    data[at + 1] = ord("X")
+    return bytes(data)
+
+
+@pytest.mark.parametrize("damaged", [cut_after_unit_name, second_rung_damaged],
+                         ids=["variable-lists-missing", "rung-list-cut"])
+def test_a_document_that_did_not_load_whole_is_not_exported(service, tmp_path, damaged):
+    project = tmp_path / "proj"
+    project.mkdir()
+    doc = project / "pump.graph"
+    doc.write_bytes(damaged())
+    before = tree(str(tmp_path))
+    assert_empty_archive(export(service, f"{doc},{project}"))
+    assert tree(str(tmp_path)) == before
+    service.stdout.wait_for(f"Error: Document did not load whole: {doc}")
+    # A window still opens it, and keeps the original at its first save.
+    ws, _ = reopen(service, doc, "ladder", b"Ladder")
+    with ws:
+        ws.send("save")
+        ws.expect_silence()
+    with open(f"{doc}.bak", "rb") as f:
+        assert f.read() == damaged()
+
+
+def test_a_request_is_logged_on_one_line_of_bounded_length(service, tmp_path):
+    project = str(tmp_path / "proj")
+    with service.ws("/local-service") as ws:
+        # A line break in the request does not make a second request of the log.
+        ws.send(f"cvtq{project}/a\nR: cvtq{project}/b.graph,{project}")
+        got = ws.recv()
+        assert got[:4] == b"cvtr"
+        assert_empty_archive(got[4:])
+        # 15 MB of line breaks and other bytes: the reply is as ever, the log one short line.
+        frame = b"list" + b"\n\x00\xff" * 5_000_000
+        ws.send(frame)
+        bare(ws, b"starInvalid cmd from agent! list")
+        bare(ws, b"eofr")
+        ws.send("done")
+        bare(ws, b"starInvalid cmd from agent! done")
+        bare(ws, b"eofr")
+    service.stdout.wait_for("R: done")
+    shown = "list" + "\\n\\x00\\xff" * ((4096 - 4) // 3)
+    assert service.stdout.lines() == [
+        f"R: cvtq{project}/a\\nR: cvtq{project}/b.graph,{project}",
+        f"R: {shown} ... ({len(frame) - 4096} more bytes)",
+        "R: done",
+    ]

@@ -1,7 +1,12 @@
 """The page channel "/ws": window names for document files, numbered from 0, sent to every open
-page; a page that closes takes only its own channel with it."""
+page, those that open while names are handed out included; a page that closes takes only its own
+channel with it."""
 
+import asyncio
 import os
+import time
+
+import websockets.client
 
 
 def evtq(path):
@@ -77,3 +82,64 @@ def test_a_reloaded_page_keeps_working_after_the_old_one_closes(service, tmp_pat
         service.stdout.wait_for("Error: ReadMessage failed chan:")
         new.send(evtq(doc))
         assert new.recv() == name(0, doc, "old")
+
+
+def test_every_page_that_is_open_gets_every_name_handed_out_from_then_on(service, tmp_path):
+    """Pages open while another page asks for names as fast as it is answered: a page gets
+    every name asked for once its connection was open, in the order they were handed out."""
+    doc = tmp_path / "a.graph"
+    doc.write_bytes(b"x")
+    url = service.ws_url("/ws")
+    pages_per_run = 40
+
+    async def connect():
+        return await websockets.client.connect(url, origin=service.origin, compression=None,
+                                               ping_interval=None, max_size=None)
+
+    async def run():
+        asker = await connect()
+        asked = []  # (when the request left, the name it was answered)
+        opened = []  # (when the page was open, the page)
+        done = asyncio.Event()
+
+        async def ask():
+            while not done.is_set():
+                at = time.monotonic()
+                await asker.send(evtq(doc))
+                asked.append((at, await asker.recv()))
+
+        async def open_page():
+            page = await connect()
+            opened.append((time.monotonic(), page))
+
+        asking = asyncio.ensure_future(ask())
+        await asyncio.gather(*[open_page() for _ in range(pages_per_run)])
+        # A few more names once every page is open.
+        count = len(asked)
+        while len(asked) < count + 3:
+            await asyncio.sleep(0.001)
+        done.set()
+        await asking
+
+        async def names_of(page, due):
+            got = []
+            try:
+                while not set(due) <= set(got):
+                    got.append(await asyncio.wait_for(page.recv(), 5.0))
+            except asyncio.TimeoutError:
+                pass
+            return got
+
+        order = [name for _, name in asked]
+        dues = [[name for at, name in asked if at > open_at] for open_at, _ in opened]
+        results = await asyncio.gather(
+            *[names_of(page, due) for (_, page), due in zip(opened, dues)])
+        for page in [asker] + [page for _, page in opened]:
+            await page.close()
+        for got, due in zip(results, dues):
+            missed = [name for name in due if name not in got]
+            assert not missed, f"a page missed {len(missed)} of the {len(due)} names due to it"
+            assert got == sorted(got, key=order.index)
+
+    for _ in range(100):
+        asyncio.run(run())

@@ -1,12 +1,17 @@
 // The export's archive read back byte by byte after gunzip: the gzip header without name or
 // time, the ustar header fields, the padding and the two end blocks, and names of every length
-// read back whole by a tar reader.
+// and of any script read back whole by a tar reader.
 #include "platform/tar_gz.h"
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <locale.h>
+#endif
 
 #include "support/tar_reader.h"
 
@@ -116,6 +121,57 @@ TEST(TarGz, LongNamesReadBackWhole) {
     EXPECT_EQ(read[0].mode, 0100644u);
     EXPECT_EQ(read[0].data, data);
   }
+}
+
+// The value of the "path" record of the extended header that stands first in the tar stream.
+std::string extendedPath(const std::string& tar) {
+  if (tar.size() < 1024 || tar[156] != 'x') {
+    return "<no extended header>";
+  }
+  std::string records = tar.substr(512, static_cast<std::size_t>(octal(tar, 124, 12)));
+  const std::string key = " path=";
+  std::size_t at = records.find(key);
+  if (at == std::string::npos) {
+    return "<no path record>";
+  }
+  at += key.size();
+  return records.substr(at, records.find('\n', at) - at);
+}
+
+// The process keeps the "C" locale, in which a name that is not ASCII has no meaning to the
+// archive library; names are UTF-8 all the same, and stay byte for byte what they were.
+TEST(TarGz, NamesInAnyScriptAreKeptByteForByte) {
+  const std::string data = "x := 1;\n";
+  std::string longName = std::string(40, 'd') + "/";
+  for (int i = 0; i < 30; ++i) {
+    longName += "S\xc3\xbc"; // more than the ustar fields hold
+  }
+  longName += ".graph.st";
+  for (const std::string& name :
+       {std::string("Pumpe S\xc3\xbc"
+                    "d.graph.st"),
+        std::string("\xe6\xb3\xb5\xe7\xab\x99/\xe6\x8e\xa7\xe5\x88\xb6.graph.st"),
+        std::string("\xf0\x9f\x94\xa7 Werkzeug.graph.st"), longName}) {
+    SCOPED_TRACE(name);
+    ASSERT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C");
+    auto gz = platform::TarGzOneFile(name, data);
+    ASSERT_TRUE(gz) << gz.GetError().Message();
+    std::string tar = Gunzip(*gz);
+    // Where the ustar fields are not enough (a name that is not ASCII), the extended header
+    // holds the name as UTF-8, as it came.
+    EXPECT_EQ(extendedPath(tar), name);
+    std::vector<testsupport::TarEntry> read = testsupport::TarEntries(*gz);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].name, name);
+    EXPECT_EQ(read[0].data, data);
+    EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C") << "the process's locale is kept";
+#ifndef _WIN32
+    EXPECT_EQ(uselocale(static_cast<locale_t>(0)), LC_GLOBAL_LOCALE)
+        << "the thread's locale is given back";
+#endif
+  }
+  // A name that is not UTF-8 cannot be written as one: no archive.
+  EXPECT_FALSE(platform::TarGzOneFile("bad\xff.st", data));
 }
 
 } // namespace

@@ -66,7 +66,10 @@ inline std::vector<TarEntry> TarEntries(const std::string& gz) {
   std::vector<TarEntry> out;
   archive_entry* e = nullptr;
   int status;
-  while ((status = archive_read_next_header(r.get(), &e)) == ARCHIVE_OK) {
+  // In the "C" locale of the tests a name that is not ASCII comes with a warning that it could
+  // not be converted, and as the bytes the archive holds.
+  while ((status = archive_read_next_header(r.get(), &e)) == ARCHIVE_OK ||
+         status == ARCHIVE_WARN) {
     TarEntry t;
     t.name = archive_entry_pathname(e);
     t.mode = static_cast<unsigned>(archive_entry_mode(e));

@@ -141,6 +141,9 @@ public:
   // Places every label and pin at its box, takes every route away and routes every wire again.
   void Layout() override;
   diagram::DiagramPtr LoadGraph() override;
+  // Whether the latest LoadGraph read every value of the file and lost nothing on the way: a
+  // document that did not is still edited, but is no unit to hand on.
+  bool LoadedWhole() const { return loadedWhole_; }
   // With ChanName and WorkDir set: names the unit after its file, makes the chain's head with
   // the cursor on it, empties the editing state and registers the commands. Answers the
   // document.
@@ -299,6 +302,7 @@ private:
 
   // The file this document was read from did not load whole: keep it at the first save.
   bool keepOriginal_ = false;
+  bool loadedWhole_ = false;
   // The last layout's routes.
   RouteMemo routes_;
   // The cells the box footprints on the grid take, all together.

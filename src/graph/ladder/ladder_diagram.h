@@ -110,6 +110,9 @@ public:
   // (what was read before stays). A file that held bytes but did not load whole marks the
   // document, so that its first save keeps the original beside it (diagram::SaveDocumentFile).
   diagram::DiagramPtr LoadGraph() override;
+  // Whether the latest LoadGraph read every value of the file and lost nothing on the way: a
+  // document that did not is still edited, but is no unit to hand on.
+  bool LoadedWhole() const { return loadedWhole_; }
   // With ChanName and WorkDir set: names the unit after its file, makes the sentinel with the
   // cursor on it, registers the commands and adds the first rung. Answers the document.
   diagram::DiagramPtr NewDiagram() override;
@@ -227,6 +230,7 @@ private:
 
   // The file this document was read from did not load whole: keep it at the first save.
   bool keepOriginal_ = false;
+  bool loadedWhole_ = false;
 };
 
 using LadderDiagramPtr = std::shared_ptr<LadderDiagram>;

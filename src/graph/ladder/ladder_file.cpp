@@ -63,6 +63,7 @@ diagram::DiagramPtr LadderDiagram::LoadGraph() {
   saveload::ListenerChanName = ChanName;
   diagram::LoadOutcome outcome = diagram::LoadDocumentFile(
       WorkDir, [this](std::span<const uint8_t> bytes) { return loadFrom(bytes); }, keepOriginal_);
+  loadedWhole_ = outcome.whole;
   return outcome.read ? diagram::DiagramPtr(weak_from_this().lock()) : nullptr;
 }
 
