@@ -68,7 +68,8 @@ void HandleWsRequest(const std::string& message) {
   std::string path = message.substr(open + 1, close - open - 1);
   platform::Result<platform::FileStatus> info = platform::StatFile(path);
   if (!info) {
-    platform::Println("fi: err", info.GetError());
+    // The error names the page's path: one bounded line, whatever it holds.
+    platform::Println("fi: err", platform::LogText(info.GetError().Message()));
     return;
   }
   std::string state;

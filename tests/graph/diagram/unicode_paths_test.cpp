@@ -92,9 +92,6 @@ TEST_F(UnicodePaths, ADocumentSavesReopensAndExportsUnderItsNames) {
   EXPECT_EQ(savetest::listing(exportDir + "/" + kFolder), std::vector<std::string>{kName + ".st"});
   EXPECT_EQ(readFile(exportDir + "/" + exportName), expected);
   std::vector<testsupport::TarEntry> entries = testsupport::TarEntries(answer.substr(4));
-  if (entries.empty()) {
-    GTEST_SKIP() << "the file is written, but the archive's writer takes no name outside ASCII";
-  }
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].name, exportName);
   EXPECT_EQ(entries[0].data, expected);
