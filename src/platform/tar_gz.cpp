@@ -42,6 +42,11 @@ Error buildIn(std::string& out, const std::string_view* name, std::string_view d
       archive_write_set_bytes_in_last_block(w, 1) != ARCHIVE_OK) {
     return failure(w, "archive: set up");
   }
+  if (name) {
+    if (Error err = tar_gz::PrepareWriter(w, std::string(*name))) {
+      return err;
+    }
+  }
   if (archive_write_open2(w, &out, nullptr, appendOut, nullptr, nullptr) != ARCHIVE_OK) {
     return failure(w, "archive: open");
   }

@@ -19,6 +19,10 @@ Error WithUtf8Names(const std::function<Error()>& build) {
   return err;
 }
 
+Error PrepareWriter(archive*, const std::string&) {
+  return {};
+}
+
 Error SetEntryName(archive_entry* entry, const std::string& name) {
   // In the UTF-8 locale a plain name is read as UTF-8; one that is not makes the header fail.
   archive_entry_copy_pathname(entry, name.c_str());
