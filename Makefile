@@ -45,10 +45,11 @@ windows: windows-deps $(WINDOWS_BUILD)/CMakeCache.txt
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target plc-companion
 	sh scripts/windows-zip $(WINDOWS_BUILD)/plc-companion.exe dist/plc-companion-windows-x64.zip
 
-# A test program that Wine fails to start under load is run once more.
 windows-tests: windows
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
+# One Wine server serves the whole run; a test program that Wine fails to start under load is
+# run once more.
 test-windows: windows-tests
 	sh scripts/wine-session $(abspath $(WINDOWS_BUILD))/wineprefix \
 	    ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS) -L unit \
