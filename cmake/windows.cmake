@@ -38,7 +38,7 @@ target_link_libraries(plc_archive INTERFACE ${PLC_ARCHIVE_LIBRARY} ${PLC_ZLIB_LI
 
 # What the platform layer uses of the system: sockets, the HTTP client, the plot's drawing and
 # image encoder, the registry and the known folders.
-set(PLC_WINDOWS_SYSTEM_LIBRARIES ws2_32 mswsock winhttp gdiplus ole32 shell32 advapi32)
+set(PLC_WINDOWS_SYSTEM_LIBRARIES ws2_32 mswsock winhttp gdiplus ole32 shell32 uuid advapi32)
 
 # Tests (and their discovery) run under Wine, in a prefix of the build's own.
 set(PLC_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix" CACHE PATH "The Wine prefix of the tests")

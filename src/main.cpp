@@ -12,6 +12,7 @@
 #include "graph/stream_types.h"
 #include "monitor/serve.h"
 #include "platform/cmdline.h"
+#include "platform/console.h"
 #include "platform/http_rules.h"
 #include "platform/logger.h"
 #include "platform/options.h"
@@ -40,7 +41,7 @@ platform::Options parseOptions(int argc, char** argv) {
                       "Allowed WebSocket origins, e.g. https://ide.example.com",
                       platform::CheckOriginEntry);
   // Whatever follows the options is ignored.
-  (void)commandLine.ParseOrExit(argc, argv);
+  (void)commandLine.ParseOrExit(platform::ProgramArguments(argc, argv));
   options.repo = repo.Addrs;
   return options;
 }
@@ -48,6 +49,7 @@ platform::Options parseOptions(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+  platform::PrepareConsole();
   platform::SetOptions(parseOptions(argc, argv));
   const platform::Options& options = platform::GetOptions();
 

@@ -242,11 +242,7 @@ std::string CommandLine::Usage() const {
   return text;
 }
 
-std::vector<std::string> CommandLine::ParseOrExit(int argc, const char* const* argv) {
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) {
-    args.emplace_back(argv[i]);
-  }
+std::vector<std::string> CommandLine::ParseOrExit(const std::vector<std::string>& args) {
   ParseResult result = Parse(args);
   switch (result.outcome) {
   case Outcome::Parsed:

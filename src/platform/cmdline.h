@@ -61,10 +61,10 @@ public:
   // Every option in declaration order with its value type, help text and default.
   std::string Usage() const;
 
-  // Parses argv; on a request for help prints the usage on standard output and ends the process
-  // with status 0; on an error prints the message and the usage on standard error and ends it
-  // with status 2. Returns the remaining arguments otherwise.
-  std::vector<std::string> ParseOrExit(int argc, const char* const* argv);
+  // Parses the arguments that follow the program name; on a request for help prints the usage on
+  // standard output and ends the process with status 0; on an error prints the message and the
+  // usage on standard error and ends it with status 2. Returns the remaining arguments otherwise.
+  std::vector<std::string> ParseOrExit(const std::vector<std::string>& args);
 
 private:
   struct Option;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,5 +19,8 @@ struct ElfSymbol {
 // at index 0. Fails on a file that cannot be read, is not ELF, has no static symbol table, or is
 // malformed or truncated; never reads outside the file.
 Result<std::vector<ElfSymbol>> ReadElfSymbols(const std::string& path);
+
+// The same from an image already in memory.
+Result<std::vector<ElfSymbol>> ParseElfSymbols(std::span<const std::uint8_t> image);
 
 } // namespace platform

@@ -1,120 +1,143 @@
-#include "platform/http_client.h"
+#include "platform/http_client_hosts.h"
 
-#include <curl/curl.h>
-
-#include <cstdlib>
-#include <memory>
-#include <mutex>
-#include <new>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace platform {
 
 namespace {
 
-struct Body {
-  std::string data;
-  std::size_t limit = 0;
-  bool tooLarge = false;
-  bool outOfMemory = false;
-};
-
-// Returning less than was handed in makes the transfer fail.
-std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* body = static_cast<Body*>(user);
-  std::size_t n = size * count;
-  if (n > body->limit - body->data.size()) {
-    body->tooLarge = true;
-    return 0;
-  }
-  try {
-    body->data.append(data, n);
-  } catch (const std::bad_alloc&) {
-    body->outOfMemory = true;
-    return 0;
-  }
-  return n;
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
 }
 
-std::string environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? std::string(value) : std::string();
+int hexValue(char c) {
+  if (isDigit(c)) {
+    return c - '0';
+  }
+  if (c >= 'a' && c <= 'f') {
+    return c - 'a' + 10;
+  }
+  return -1;
 }
 
-// The hosts that bypass a proxy: what the environment names, and always the loopback addresses
-// (a repository on this machine is never reached through someone else's proxy).
-std::string noProxyHosts() {
-  std::string hosts = environment("NO_PROXY");
-  if (hosts.empty()) {
-    hosts = environment("no_proxy");
+// Dotted-quad IPv4, four decimal parts of at most three digits each.
+bool parseIpv4(std::string_view text, std::array<std::uint8_t, 4>& out) {
+  std::size_t i = 0;
+  for (std::size_t part = 0; part < out.size(); ++part) {
+    if (part > 0) {
+      if (i >= text.size() || text[i] != '.') {
+        return false;
+      }
+      ++i;
+    }
+    std::size_t start = i;
+    unsigned value = 0;
+    while (i < text.size() && isDigit(text[i]) && i - start < 3) {
+      value = value * 10 + static_cast<unsigned>(text[i] - '0');
+      ++i;
+    }
+    if (i == start || value > 255) {
+      return false;
+    }
+    out[part] = static_cast<std::uint8_t>(value);
   }
-  if (hosts == "*") {
-    return hosts;
-  }
-  if (!hosts.empty()) {
-    hosts += ",";
-  }
-  return hosts + "localhost,127.0.0.1,::1";
+  return i == text.size();
 }
 
-std::string megabytes(std::size_t bytes) {
-  return std::to_string(bytes >> 20) + " MiB";
+// IPv6 in lower case, with "::" for a run of zero groups and an IPv4 address as its last two
+// groups allowed; a zone after "%" is not part of the address.
+bool parseIpv6(std::string_view text, std::array<std::uint16_t, 8>& out) {
+  text = text.substr(0, text.find('%'));
+  std::vector<std::uint16_t> head;
+  std::vector<std::uint16_t> tail;
+  std::vector<std::uint16_t>* groups = &head;
+  bool gap = false;
+  std::size_t i = 0;
+  if (text.starts_with("::")) {
+    gap = true;
+    groups = &tail;
+    i = 2;
+  }
+  while (i < text.size()) {
+    std::size_t end = text.find(':', i);
+    std::string_view piece = text.substr(i, end == std::string_view::npos ? end : end - i);
+    if (piece.find('.') != std::string_view::npos) {
+      std::array<std::uint8_t, 4> v4{};
+      if (end != std::string_view::npos || !parseIpv4(piece, v4)) {
+        return false;
+      }
+      groups->push_back(static_cast<std::uint16_t>(v4[0] << 8 | v4[1]));
+      groups->push_back(static_cast<std::uint16_t>(v4[2] << 8 | v4[3]));
+      break;
+    }
+    if (piece.empty() || piece.size() > 4) {
+      return false;
+    }
+    unsigned value = 0;
+    for (char c : piece) {
+      int digit = hexValue(c);
+      if (digit < 0) {
+        return false;
+      }
+      value = value * 16 + static_cast<unsigned>(digit);
+    }
+    groups->push_back(static_cast<std::uint16_t>(value));
+    if (end == std::string_view::npos) {
+      break;
+    }
+    i = end + 1;
+    if (i < text.size() && text[i] == ':') {
+      if (gap) {
+        return false;
+      }
+      gap = true;
+      groups = &tail;
+      ++i;
+    } else if (i == text.size()) {
+      return false;
+    }
+  }
+  std::size_t count = head.size() + tail.size();
+  if (gap ? count > 7 : count != 8) {
+    return false;
+  }
+  out.fill(0);
+  std::copy(head.begin(), head.end(), out.begin());
+  std::copy(tail.begin(), tail.end(), out.end() - static_cast<std::ptrdiff_t>(tail.size()));
+  return true;
 }
-
-struct CurlDeleter {
-  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
 
 } // namespace
 
-void HttpClientInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-Result<HttpResponse> HttpGet(const std::string& url, const HttpGetLimits& limits) {
-  HttpClientInit();
-  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-  if (!curl) {
-    return Error("cannot start an HTTP request");
+bool IsLoopbackHost(std::string_view host) {
+  std::string name(host);
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
   }
-  Body body;
-  body.limit = limits.maxBodyBytes;
-  char message[CURL_ERROR_SIZE] = {};
-  std::string noProxy = noProxyHosts();
-  CURL* c = curl.get();
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-  // Threads other than the caller's must never see a signal from a name look-up time-out.
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeout.count()));
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.totalTimeout.count()));
-  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes));
-  curl_easy_setopt(c, CURLOPT_NOPROXY, noProxy.c_str());
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &appendBody);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, message);
-
-  CURLcode code = curl_easy_perform(c);
-  if (body.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
-    return Error("the answer is larger than " + megabytes(limits.maxBodyBytes));
+  std::string_view h = name;
+  if (h.size() >= 2 && h.front() == '[' && h.back() == ']') {
+    h = h.substr(1, h.size() - 2);
   }
-  if (body.outOfMemory) {
-    return Error("out of memory while receiving the answer");
+  if (h == "localhost" || (h.size() > 10 && h.ends_with(".localhost"))) {
+    return true;
   }
-  if (code == CURLE_OPERATION_TIMEDOUT) {
-    return Error("no complete answer within the time limit (" + std::string(message) + ")");
+  std::array<std::uint8_t, 4> v4{};
+  if (parseIpv4(h, v4)) {
+    return v4[0] == 127;
   }
-  if (code != CURLE_OK) {
-    return Error(message[0] != '\0' ? std::string(message) : curl_easy_strerror(code));
+  std::array<std::uint16_t, 8> v6{};
+  if (!parseIpv6(h, v6)) {
+    return false;
   }
-  HttpResponse response;
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
-  response.body = std::move(body.data);
-  return response;
+  bool zeroFive = v6[0] == 0 && v6[1] == 0 && v6[2] == 0 && v6[3] == 0 && v6[4] == 0;
+  bool loopback = zeroFive && v6[5] == 0 && v6[6] == 0 && v6[7] == 1;
+  bool mappedLoopback = zeroFive && v6[5] == 0xffff && (v6[6] >> 8) == 127;
+  return loopback || mappedLoopback;
 }
 
 } // namespace platform

@@ -1,4 +1,5 @@
-// The HTTP client the library uses to fetch definitions from repositories: one plain GET.
+// The HTTP client the library uses to fetch definitions from repositories: one plain GET, through
+// libcurl, or WinHTTP on Windows.
 #pragma once
 
 #include <chrono>

@@ -33,7 +33,7 @@ void SetOptions(Options options);
 
 // The user's home folder, or "" when it cannot be determined.
 std::string HomeDir();
-// The system's temporary folder.
+// The system's temporary folder, without a separator at its end.
 std::string TempDir();
 
 // The service's folder: the home folder, "/", hashpath and "/Temp"; without a home folder the

@@ -1,6 +1,7 @@
 #include "platform/out.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
 
@@ -25,7 +26,11 @@ void WriteStdoutLine(std::string_view line) {
 void WriteLogLine(std::string_view line) {
   std::time_t now = std::time(nullptr);
   std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
   localtime_r(&now, &local);
+#endif
   char stamp[32];
   std::size_t n = std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S ", &local);
   std::lock_guard<std::mutex> hold(outputLock());
@@ -33,6 +38,14 @@ void WriteLogLine(std::string_view line) {
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fputc('\n', stderr);
   std::fflush(stderr);
+}
+
+void ExitAfterOutput(int status) {
+  // The lock is never given back: the line being written ends whole, and no other starts.
+  outputLock().lock();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(status);
 }
 
 } // namespace platform

@@ -14,6 +14,12 @@ namespace platform {
 // Writes one whole line to standard output under a lock, so lines of two threads never mix.
 void WriteStdoutLine(std::string_view line);
 
+// Ends the process with status once the line being written (on standard output or the log) is
+// whole and both streams are flushed; no line starts after it. For ending on an interrupt from
+// another thread, where running the destructors of statics would pull state from under the
+// threads still serving.
+[[noreturn]] void ExitAfterOutput(int status);
+
 inline std::string ToText(std::string_view s) { return std::string(s); }
 inline std::string ToText(const std::string& s) { return s; }
 inline std::string ToText(const char* s) { return s ? std::string(s) : std::string(); }

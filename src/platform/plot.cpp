@@ -1,132 +1,22 @@
-#include "platform/plot.h"
+#include "platform/plot_axes.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <array>
+#include <charconv>
 #include <cmath>
-#include <csetjmp>
-#include <cstring>
-#include <ctime>
-#include <fcntl.h>
-#include <mutex>
-#include <plplot/plplot.h>
-#include <unistd.h>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
 
-namespace platform {
+namespace platform::plotting {
 
 namespace {
 
-// PLplot keeps one global state and crashes when two threads plot at once.
-std::mutex plotLock;
+// Larger images than this are a mistake in the caller, not a plot anyone asked for.
+constexpr int maxImagePixels = 20000;
 
-// Where a fatal PLplot error jumps back to, and what it said. Used only under plotLock.
-std::jmp_buf plotEscape;
-bool plotAborted = false;
-bool plotEnding = false;
-
-int onPlotExit(const char* /*message*/) {
-  // PLplot calls exit() once this returns; jumping back keeps the process alive.
-  std::longjmp(plotEscape, 1);
-}
-
-void onPlotAbort(const char* /*message*/) {
-  plotAborted = true;
-}
-
-// PLplot reads "#" as the start of a text escape; "##" is a plain "#".
-std::string plotText(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    out += c;
-    if (c == '#') {
-      out += '#';
-    }
-  }
-  return out;
-}
-
-// Everything the rendering needs, prepared beforehand so that no object with a destructor lives
-// in the frame that a PLplot error jumps out of.
-struct Frame {
-  const char* path;
-  const char* title;
-  const char* xLabel;
-  const char* yLabel;
-  const char* legend;
-  const char* timeFormat;
-  const double* x;
-  const double* y;
-  // Runs of finite points, as [start, end) index pairs.
-  const int* runs;
-  int runCount;
-  double xMin, xMax, yMin, yMax;
-  int widthPixels, heightPixels;
-};
-
-// Returns false when PLplot failed. Locals are plain values only: see Frame.
-bool render(const Frame& f) {
-  plotAborted = false;
-  plotEnding = false;
-  if (setjmp(plotEscape) != 0) {
-    // End the failed stream so that the next plot starts clean; a failure while ending lands
-    // here once more and gives up.
-    if (!plotEnding) {
-      plotEnding = true;
-      plend();
-    }
-    plsexit(nullptr);
-    return false;
-  }
-  plsexit(onPlotExit);
-  plsabort(onPlotAbort);
-  plspause(0);
-  plsdev("pngcairo");
-  plsfnam(f.path);
-  plspage(96.0, 96.0, f.widthPixels, f.heightPixels, 0, 0);
-  plscolbg(255, 255, 255);
-  plscol0(1, 0, 0, 0);
-  plscol0(2, 31, 119, 180);
-  plinit();
-  pladv(0);
-  plschr(0.0, 0.8);
-  plvpor(0.06, 0.97, 0.2, 0.86);
-  plwind(f.xMin, f.xMax, f.yMin, f.yMax);
-  plcol0(1);
-  if (f.timeFormat) {
-    pltimefmt(f.timeFormat);
-    plbox("bcnstd", 0.0, 0, "bcnstv", 0.0, 0);
-  } else {
-    plbox("bcnst", 0.0, 0, "bcnstv", 0.0, 0);
-  }
-  pllab(f.xLabel, f.yLabel, f.title);
-  plcol0(2);
-  plwidth(2.0);
-  for (int r = 0; r < f.runCount; ++r) {
-    int start = f.runs[2 * r];
-    int count = f.runs[2 * r + 1] - start;
-    if (count == 1) {
-      plpoin(1, f.x + start, f.y + start, 1);
-    } else {
-      plline(count, f.x + start, f.y + start);
-    }
-  }
-  PLINT optArray[1] = {PL_LEGEND_LINE};
-  PLINT textColors[1] = {1};
-  PLINT lineColors[1] = {2};
-  PLINT lineStyles[1] = {1};
-  PLFLT lineWidths[1] = {2.0};
-  const char* texts[1] = {f.legend};
-  PLFLT legendWidth = 0;
-  PLFLT legendHeight = 0;
-  plcol0(1);
-  plwidth(1.0);
-  pllegend(&legendWidth, &legendHeight, PL_LEGEND_BACKGROUND | PL_LEGEND_BOUNDING_BOX,
-           PL_POSITION_RIGHT | PL_POSITION_TOP | PL_POSITION_INSIDE, 0.01, 0.03, 0.05, 0, 1, 1, 0,
-           0, 1, optArray, 0.8, 1.0, 1.5, 0.0, textColors, texts, nullptr, nullptr, nullptr,
-           nullptr, lineColors, lineStyles, lineWidths, nullptr, nullptr, nullptr, nullptr);
-  plend();
-  plsexit(nullptr);
-  return !plotAborted;
-}
+// More ticks than this on one axis means the range is beyond what the labels can tell apart.
+constexpr std::size_t maxTicks = 1000;
 
 // The axis range of the finite values; a flat or empty series gets a unit-wide range.
 void axisRange(const std::vector<double>& values, double& lo, double& hi) {
@@ -149,80 +39,215 @@ void axisRange(const std::vector<double>& values, double& lo, double& hi) {
   hi += pad;
 }
 
-// The clock text of a time axis: fractions of a second only where the run is short.
-const char* timeFormatFor(double span) {
-  if (span < 10) {
-    return "%H:%M:%S%2";
+// A round step that cuts span into about three to seven parts, and how many minor parts each
+// step has.
+double roundStep(double span, int& minorParts) {
+  double scale = std::pow(10.0, std::floor(std::log10(span)));
+  double mantissa = span / scale;
+  if (mantissa > 7) {
+    minorParts = 4;
+    return 2 * scale;
   }
-  return "%H:%M:%S";
+  if (mantissa > 3) {
+    minorParts = 5;
+    return scale;
+  }
+  if (mantissa > 1.45) {
+    minorParts = 5;
+    return 0.5 * scale;
+  }
+  minorParts = 4;
+  return 0.2 * scale;
+}
+
+// Digits after the point that tell multiples of step apart.
+int fractionDigits(double step) {
+  return std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9)));
+}
+
+// The multiples of step (major) and of step / minorParts (minor, without the major ones) that
+// lie in [lo, hi].
+void placeTicks(double lo, double hi, double step, int minorParts, AxisTicks& ticks) {
+  const double slack = step * 1e-9;
+  double first = std::ceil((lo - slack) / step);
+  double count = std::floor((hi + slack) / step) - first + 1;
+  if (!std::isfinite(first) || !(count >= 0) || count > static_cast<double>(maxTicks)) {
+    return;
+  }
+  for (int i = 0; i < static_cast<int>(count); ++i) {
+    double v = (first + i) * step;
+    // A tick on zero reads "0", never "-0".
+    ticks.major.push_back(std::fabs(v) < slack ? 0.0 : v);
+  }
+  double sub = step / minorParts;
+  double firstSub = std::ceil((lo - slack) / sub);
+  double subCount = std::floor((hi + slack) / sub) - firstSub + 1;
+  if (!(std::fabs(firstSub) < 9e15) || !(subCount >= 0) ||
+      subCount > static_cast<double>(maxTicks * 10)) {
+    return;
+  }
+  auto k = static_cast<std::int64_t>(firstSub);
+  for (int i = 0; i < static_cast<int>(subCount); ++i, ++k) {
+    if (k % minorParts != 0) {
+      ticks.minor.push_back(static_cast<double>(k) * sub);
+    }
+  }
+}
+
+// Clock steps from one second to a day, each with its minor parts.
+struct ClockStep {
+  double seconds;
+  int minorParts;
+};
+constexpr std::array<ClockStep, 18> clockSteps = {{{1, 5},
+                                                   {2, 4},
+                                                   {5, 5},
+                                                   {10, 5},
+                                                   {15, 3},
+                                                   {30, 3},
+                                                   {60, 4},
+                                                   {120, 4},
+                                                   {300, 5},
+                                                   {600, 5},
+                                                   {900, 3},
+                                                   {1800, 3},
+                                                   {3600, 4},
+                                                   {7200, 4},
+                                                   {10800, 3},
+                                                   {21600, 6},
+                                                   {43200, 4},
+                                                   {86400, 4}}};
+
+std::string formatted(double value, std::chars_format format, int precision) {
+  char buffer[64];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, format, precision);
+  if (ec != std::errc()) {
+    return "?";
+  }
+  return std::string(buffer, end);
+}
+
+std::string clockText(double seconds, int digits) {
+  // Nanoseconds are as fine as a clock label goes.
+  digits = std::min(digits, 9);
+  double scale = std::pow(10.0, digits);
+  double ticks = std::round(seconds * scale);
+  if (!(std::fabs(ticks) < 9e15)) {
+    return "?";
+  }
+  const auto perSecond = static_cast<std::int64_t>(scale);
+  const std::int64_t perDay = 86400 * perSecond;
+  std::int64_t ofDay = static_cast<std::int64_t>(ticks) % perDay;
+  if (ofDay < 0) {
+    ofDay += perDay;
+  }
+  std::int64_t whole = ofDay / perSecond;
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", static_cast<int>(whole / 3600),
+                static_cast<int>(whole / 60 % 60), static_cast<int>(whole % 60));
+  std::string text = buffer;
+  if (digits > 0) {
+    std::string fraction = std::to_string(ofDay % perSecond);
+    text += ".";
+    text.append(static_cast<std::size_t>(digits) - fraction.size(), '0');
+    text += fraction;
+  }
+  return text;
 }
 
 } // namespace
 
-Error SaveLinePlotPng(const std::string& path, const LinePlot& plot) {
+Result<PreparedPlot> PreparePlot(const LinePlot& plot, double clockOffsetSeconds) {
   const std::size_t n = std::min(plot.X.size(), plot.Y.size());
   if (n > static_cast<std::size_t>(INT32_MAX / 2)) {
     return Error("plot: too many points");
   }
-  std::vector<double> x(plot.X.begin(), plot.X.begin() + static_cast<std::ptrdiff_t>(n));
-  std::vector<double> y(plot.Y.begin(), plot.Y.begin() + static_cast<std::ptrdiff_t>(n));
+  PreparedPlot p;
+  p.x.assign(plot.X.begin(), plot.X.begin() + static_cast<std::ptrdiff_t>(n));
+  p.y.assign(plot.Y.begin(), plot.Y.begin() + static_cast<std::ptrdiff_t>(n));
   if (plot.TimeAxis) {
-    // PLplot labels times in UTC; shift them so that the labels read as the local clock.
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    for (double& t : x) {
-      t += static_cast<double>(local.tm_gmtoff);
+    for (double& t : p.x) {
+      t += clockOffsetSeconds;
     }
   }
-  std::vector<int> runs;
   for (std::size_t i = 0; i < n;) {
-    if (!std::isfinite(x[i]) || !std::isfinite(y[i])) {
+    if (!std::isfinite(p.x[i]) || !std::isfinite(p.y[i])) {
       ++i;
       continue;
     }
     std::size_t start = i;
-    while (i < n && std::isfinite(x[i]) && std::isfinite(y[i])) {
+    while (i < n && std::isfinite(p.x[i]) && std::isfinite(p.y[i])) {
       ++i;
     }
-    runs.push_back(static_cast<int>(start));
-    runs.push_back(static_cast<int>(i));
+    p.runs.push_back({static_cast<int>(start), static_cast<int>(i)});
   }
-  Frame f{};
-  std::string title = plotText(plot.Title);
-  std::string xLabel = plotText(plot.XLabel);
-  std::string yLabel = plotText(plot.YLabel);
-  std::string legend = plotText(plot.Legend);
-  f.path = path.c_str();
-  f.title = title.c_str();
-  f.xLabel = xLabel.c_str();
-  f.yLabel = yLabel.c_str();
-  f.legend = legend.c_str();
-  f.x = x.data();
-  f.y = y.data();
-  f.runs = runs.data();
-  f.runCount = static_cast<int>(runs.size() / 2);
-  axisRange(x, f.xMin, f.xMax);
-  axisRange(y, f.yMin, f.yMax);
-  f.timeFormat = plot.TimeAxis ? timeFormatFor(f.xMax - f.xMin) : nullptr;
-  f.widthPixels = static_cast<int>(std::lround(plot.WidthPoints * 96.0 / 72.0));
-  f.heightPixels = static_cast<int>(std::lround(plot.HeightPoints * 96.0 / 72.0));
-  if (f.widthPixels <= 0 || f.heightPixels <= 0 || f.widthPixels > 20000 ||
-      f.heightPixels > 20000) {
+  axisRange(p.x, p.xMin, p.xMax);
+  axisRange(p.y, p.yMin, p.yMax);
+  p.widthPixels = static_cast<int>(std::lround(plot.WidthPoints * 96.0 / 72.0));
+  p.heightPixels = static_cast<int>(std::lround(plot.HeightPoints * 96.0 / 72.0));
+  if (p.widthPixels <= 0 || p.heightPixels <= 0 || p.widthPixels > maxImagePixels ||
+      p.heightPixels > maxImagePixels) {
     return Error("plot: bad image size");
   }
-  // PLplot asks on standard input for another name when it cannot open the file; make sure it
-  // can before it tries.
-  int probe = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (probe < 0) {
-    return Error("plot: create " + path + ": " + std::strerror(errno));
-  }
-  ::close(probe);
-  std::lock_guard<std::mutex> hold(plotLock);
-  if (!render(f)) {
-    return Error("plot: rendering failed");
-  }
-  return Error::Success();
+  return p;
 }
 
-} // namespace platform
+AxisTicks NumberTicks(double lo, double hi) {
+  AxisTicks ticks;
+  double span = hi - lo;
+  if (!std::isfinite(span) || !(span > 0)) {
+    return ticks;
+  }
+  int minorParts = 0;
+  double step = roundStep(span, minorParts);
+  placeTicks(lo, hi, step, minorParts, ticks);
+  double largest = std::max(std::fabs(lo), std::fabs(hi));
+  if (largest >= 1e7 || largest < 1e-3) {
+    ticks.style = AxisTicks::Style::Exponent;
+    double leading = std::floor(std::log10(largest));
+    ticks.digits = std::max(0, static_cast<int>(leading - std::floor(std::log10(step) + 1e-9)));
+  } else {
+    ticks.style = AxisTicks::Style::Fixed;
+    ticks.digits = fractionDigits(step);
+  }
+  return ticks;
+}
+
+AxisTicks ClockTicks(double lo, double hi) {
+  AxisTicks ticks;
+  ticks.style = AxisTicks::Style::Clock;
+  double span = hi - lo;
+  if (!std::isfinite(span) || !(span > 0)) {
+    return ticks;
+  }
+  int minorParts = 0;
+  double step = roundStep(span, minorParts);
+  if (step < 1) {
+    ticks.digits = fractionDigits(step);
+  } else if (step <= clockSteps.back().seconds) {
+    const ClockStep* fit = std::find_if(clockSteps.begin(), clockSteps.end(),
+                                        [&](const ClockStep& c) { return c.seconds >= step; });
+    step = fit->seconds;
+    minorParts = fit->minorParts;
+  } else {
+    // Ranges of days: whole days, which all read 00:00:00.
+    step = std::ceil(step / 86400) * 86400;
+    minorParts = 4;
+  }
+  placeTicks(lo, hi, step, minorParts, ticks);
+  return ticks;
+}
+
+std::string TickLabel(const AxisTicks& ticks, double value) {
+  switch (ticks.style) {
+  case AxisTicks::Style::Clock:
+    return clockText(value, ticks.digits);
+  case AxisTicks::Style::Exponent:
+    return value == 0 ? "0" : formatted(value, std::chars_format::scientific, ticks.digits);
+  case AxisTicks::Style::Fixed:
+    break;
+  }
+  return formatted(value, std::chars_format::fixed, ticks.digits);
+}
+
+} // namespace platform::plotting

@@ -1,4 +1,4 @@
-// PNG line plots through PLplot's cairo driver.
+// PNG line plots: through PLplot's cairo driver, on Windows through GDI+.
 #pragma once
 
 #include <string>
@@ -24,8 +24,9 @@ struct LinePlot {
   double HeightPoints = 288;
 };
 
-// Renders the plot into a PNG file. PLplot keeps global state, so plots run one at a time across
-// the process, and a PLplot error comes back as an Error instead of ending the process.
+// Renders the plot into a PNG file. The renderers keep global state, so plots run one at a time
+// across the process, and a renderer's failure comes back as an Error instead of ending the
+// process. The file is written in place, not replaced as a whole.
 Error SaveLinePlotPng(const std::string& path, const LinePlot& plot);
 
 } // namespace platform

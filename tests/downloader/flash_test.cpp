@@ -146,6 +146,9 @@ FlashTiming quick() {
 class Flash : public ::testing::Test {
 protected:
   void SetUp() override {
+    if (!testsupport::Pty::kAvailable) {
+      GTEST_SKIP() << testsupport::Pty::kUnavailable;
+    }
     ASSERT_TRUE(line_.ok());
     monitor::releasePortTag();
   }
@@ -250,16 +253,17 @@ TEST_F(Flash, FailuresAfterEveryAttempt) {
     EXPECT_NE(out.find("failed to read file:"), std::string::npos) << out;
   }
   // No port at all.
-  ::setenv("PLC_COMPANION_PORTS", dir_.file("absent").c_str(), 1);
+  testsupport::ScopedEnv noPort("PLC_COMPANION_PORTS", dir_.file("absent").c_str());
   testing::internal::CaptureStdout();
   EXPECT_EQ(downloader::cmdFlash(dir_.file("fw.bin"), t).Message(), "failed to upgrade firmware");
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "failed to find port0\nfailed to find port0\nFlash end\n");
 }
 
+#ifndef _WIN32
 // Only a regular file is flashed, and it is checked before the port is claimed: while the
 // monitor holds the port, each of these is refused as a file, at once (a pipe with no writer
-// does not hold the flasher).
+// does not hold the flasher). Named pipes and devices in folders are POSIX's.
 TEST_F(Flash, FileAndPortTagRefusals) {
   ASSERT_EQ(::mkfifo(dir_.file("pipe").c_str(), 0600), 0);
   std::filesystem::create_symlink(dir_.file("loop"), dir_.file("loop"));
@@ -282,6 +286,7 @@ TEST_F(Flash, FileAndPortTagRefusals) {
   EXPECT_EQ(monitor::currentPortOwner(), "mon");
   monitor::releasePortTag();
 }
+#endif
 
 TEST_F(Flash, EndpointAnswersEachRequest) {
   firmware(600);

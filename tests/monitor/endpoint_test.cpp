@@ -260,7 +260,7 @@ TEST_F(MonitorEndpoint, APageThatGoesAwayFreesThePortAtOnce) {
 TEST_F(MonitorEndpoint, AFailingRunIsRetriedUntilStopped) {
   monitor::MonitorTiming timing = quick();
   timing.stopWait = 3s;
-  ::setenv("PLC_COMPANION_PORTS", folder().file("absent").c_str(), 1);
+  testsupport::ScopedEnv noPort("PLC_COMPANION_PORTS", folder().file("absent").c_str());
   start(timing);
   ws_->push("strq" + folder().file("watch.yaml"));
   EXPECT_EQ(next(0), "strr");

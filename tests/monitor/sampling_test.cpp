@@ -297,7 +297,7 @@ TEST_F(Sampling, NoPortOrABusyPort) {
     EXPECT_TRUE(runFor(path, 1, &printed).Failed());
     EXPECT_NE(printed.find("Port cannot be opened\n"), std::string::npos) << printed;
   }
-  ::setenv("PLC_COMPANION_PORTS", folder().file("absent").c_str(), 1);
+  testsupport::ScopedEnv noPort("PLC_COMPANION_PORTS", folder().file("absent").c_str());
   EXPECT_EQ(runFor(path, 1, &printed).Message(), "no port found");
   EXPECT_EQ(printed, "No device found\n");
 }

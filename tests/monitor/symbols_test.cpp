@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 
 #include "monitor/find_dev.h"
+#include "platform/serial_port.h"
 #include "support/plc_line.h"
+#include "support/scoped_env.h"
 
 namespace {
 
@@ -171,18 +173,20 @@ TEST(FindDev, ReadsTheListAtEveryCall) {
   testsupport::TempDir dir;
   testsupport::writeFile(dir.file("ttyS0"), "");
   testsupport::writeFile(dir.file("ttyACM7"), "");
-  std::string both = dir.file("ttyS0") + ":" + dir.file("ttyACM7");
-  ::setenv("PLC_COMPANION_PORTS", both.c_str(), 1);
-  testing::internal::CaptureStdout();
+  std::string both = dir.file("ttyS0") + platform::serialPortListSeparator + dir.file("ttyACM7");
+  {
+    testsupport::ScopedEnv ports("PLC_COMPANION_PORTS", both.c_str());
+    testing::internal::CaptureStdout();
+    auto found = monitor::findDev();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Found port: " + dir.file("ttyACM7") + "\n");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(*found, dir.file("ttyACM7"));
+  }
+  testsupport::ScopedEnv ports("PLC_COMPANION_PORTS", dir.file("ttyS0").c_str());
   auto found = monitor::findDev();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Found port: " + dir.file("ttyACM7") + "\n");
-  ASSERT_TRUE(found);
-  EXPECT_EQ(*found, dir.file("ttyACM7"));
-  ::setenv("PLC_COMPANION_PORTS", dir.file("ttyS0").c_str(), 1);
-  found = monitor::findDev();
   ASSERT_FALSE(found);
   EXPECT_EQ(found.GetError().Message(), "no port found");
-  ::unsetenv("PLC_COMPANION_PORTS");
 }
 
 } // namespace

@@ -180,12 +180,11 @@ TEST(CommandLine, RepoAddressesAppendInOrderAndShowNoDefault) {
 }
 
 TEST(CommandLineDeathTest, ParseOrExitEndsWithStatus2OnErrorsAnd0OnHelp) {
-  auto run = [](std::vector<const char*> argv) {
+  auto run = [](std::vector<std::string> args) {
     Values v;
     CommandLine cl("prog");
     declare(cl, v);
-    argv.insert(argv.begin(), "prog");
-    (void)cl.ParseOrExit(static_cast<int>(argv.size()), argv.data());
+    (void)cl.ParseOrExit(args);
     std::exit(3); // parsed: neither status of the parser
   };
   EXPECT_EXIT(run({"-port", "abc"}), ::testing::ExitedWithCode(2),

@@ -3,14 +3,14 @@
 #include "platform/http_client.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <chrono>
 #include <string>
 #include <thread>
 
+#include "platform/http_client_hosts.h"
 #include "platform/websocket.h"
 
 namespace {
@@ -20,23 +20,12 @@ using namespace std::chrono_literals;
 // A socket that listens and never accepts: connections complete and then hear nothing.
 class Silent {
 public:
-  Silent() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len);
-    ::listen(fd_, 4);
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-  }
-  ~Silent() { ::close(fd_); }
-  int Port() const { return port_; }
+  Silent() : acceptor_(io_, {boost::asio::ip::address_v4::loopback(), 0}) {}
+  int Port() const { return acceptor_.local_endpoint().port(); }
 
 private:
-  int fd_ = -1;
-  int port_ = 0;
+  boost::asio::io_context io_;
+  boost::asio::ip::tcp::acceptor acceptor_;
 };
 
 class HttpGetTest : public ::testing::Test {
@@ -71,6 +60,11 @@ TEST_F(HttpGetTest, AnswersWithAnyStatus) {
   ASSERT_TRUE(missing.Ok());
   EXPECT_EQ(missing->status, 404);
   EXPECT_EQ(missing->body, "not here");
+  // The server sends a path that is not clean to its clean form.
+  auto moved = platform::HttpGet(url("//defs"));
+  ASSERT_TRUE(moved.Ok()) << moved.GetError().Message();
+  EXPECT_EQ(moved->status, 200);
+  EXPECT_EQ(moved->body, "0123456789");
 }
 
 TEST_F(HttpGetTest, LimitsAreErrors) {
@@ -95,6 +89,20 @@ TEST_F(HttpGetTest, LimitsAreErrors) {
   // Only the two web schemes are fetched.
   EXPECT_FALSE(platform::HttpGet("ftp://127.0.0.1/defs").Ok());
   EXPECT_FALSE(platform::HttpGet("file:///etc/hostname").Ok());
+}
+
+TEST(HttpHosts, OnlyThisMachineBypassesTheProxy) {
+  for (const char* host : {"localhost", "LocalHost", "repo.localhost", "127.0.0.1", "127.1.2.3",
+                           "[::1]", "::1", "[0:0:0:0:0:0:0:1]", "[0000::0001]",
+                           "[::ffff:127.0.0.1]", "[::FFFF:7f00:1]", "[::1%25lo]"}) {
+    EXPECT_TRUE(platform::IsLoopbackHost(host)) << host;
+  }
+  for (const char* host :
+       {"", "example.com", "localhost.example.com", "mylocalhost", "128.0.0.1", "1.127.0.0",
+        "127.0.0.256", "127.0.0", "127.0.0.1.2", "0127.0.0.1", "[::2]", "[::1:0]", "[1::1]",
+        "[::ffff:128.0.0.1]", "[::1::]", "[:::1]", "[fe80::1]", "[::1"}) {
+    EXPECT_FALSE(platform::IsLoopbackHost(host)) << host;
+  }
 }
 
 } // namespace

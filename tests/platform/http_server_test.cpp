@@ -459,8 +459,10 @@ TEST(WsConnection, WritesToAPeerThatIsGoneFailWithoutASignal) {
     ended.set_value(result);
   });
   server.Start();
+#ifdef SIGPIPE
   // Listen chose to ignore SIGPIPE for the whole process; the sockets must not need that.
   std::signal(SIGPIPE, SIG_DFL);
+#endif
   net::io_context ioc;
   Client ws(ioc);
   ASSERT_FALSE(openClient(ws, server.Port(), "/ws", kOrigin));
@@ -468,7 +470,9 @@ TEST(WsConnection, WritesToAPeerThatIsGoneFailWithoutASignal) {
   peerGone.set_value();
   auto result = ended.get_future();
   EXPECT_EQ(waitFor(result), "failed");
+#ifdef SIGPIPE
   std::signal(SIGPIPE, SIG_IGN);
+#endif
 }
 
 TEST(WsConnection, CloseFromAnotherThreadEndsABlockedRead) {

@@ -2,17 +2,18 @@
 // line on a pseudo-terminal that port discovery finds.
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 
 #include "support/pty.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/test_elf.h"
 
 namespace testsupport {
 
-// A suite whose tests read the test image; gcc builds it once for the suite.
+// A suite whose tests read the test image, copied once for the suite.
 class TestElfSuite : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
@@ -25,7 +26,7 @@ protected:
     elf_ = nullptr;
     elfDir_ = nullptr;
   }
-  void SetUp() override { ASSERT_FALSE(elf_->addresses.empty()) << "gcc could not build"; }
+  void SetUp() override { ASSERT_FALSE(elf_->addresses.empty()) << "the build made no test image"; }
 
   static const TestElf& elf() { return *elf_; }
   static const TempDir& elfDir() { return *elfDir_; }
@@ -43,12 +44,15 @@ private:
 struct PlcLine {
   TempDir folder;
   Pty pty;
+  std::unique_ptr<ScopedEnv> ports;
 
   PlcLine() {
+    if (!pty.ok()) {
+      return;
+    }
     std::filesystem::create_symlink(pty.path(), folder.file("ttyACM0"));
-    ::setenv("PLC_COMPANION_PORTS", folder.file("ttyACM0").c_str(), 1);
+    ports = std::make_unique<ScopedEnv>("PLC_COMPANION_PORTS", folder.file("ttyACM0").c_str());
   }
-  ~PlcLine() { ::unsetenv("PLC_COMPANION_PORTS"); }
   PlcLine(const PlcLine&) = delete;
   PlcLine& operator=(const PlcLine&) = delete;
 
@@ -61,6 +65,9 @@ class PlcSuite : public TestElfSuite {
 protected:
   void SetUp() override {
     TestElfSuite::SetUp();
+    if (!Pty::kAvailable) {
+      GTEST_SKIP() << Pty::kUnavailable;
+    }
     ASSERT_TRUE(line_.ok());
     std::filesystem::copy_file(elf().path, line_.folder.file(imageName));
   }

@@ -1,19 +1,47 @@
 // A pseudo-terminal that plays the far end of a serial line in tests.
+//
+// Windows has no pseudo-terminals: there a Pty is never ok, and the tests that need a serial peer
+// skip with kUnavailable (the end-to-end suite drives the Windows service over a COM port instead).
 #pragma once
 
 #include <algorithm>
 #include <chrono>
+#include <string>
+
+#ifndef _WIN32
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
-#include <string>
 #include <termios.h>
 #include <unistd.h>
+#endif
 
 namespace testsupport {
 
+#ifdef _WIN32
+
 class Pty {
 public:
+  static constexpr bool kAvailable = false;
+  static constexpr const char* kUnavailable =
+      "no pseudo-terminal to play the serial peer on this system";
+
+  bool ok() const { return false; }
+  const std::string& path() const { return path_; }
+  void send(const std::string&) const {}
+  std::string receive(std::size_t, std::chrono::milliseconds) const { return {}; }
+
+private:
+  std::string path_;
+};
+
+#else
+
+class Pty {
+public:
+  static constexpr bool kAvailable = true;
+  static constexpr const char* kUnavailable = "";
+
   Pty() {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
@@ -87,5 +115,7 @@ private:
   int slave_ = -1;
   std::string slavePath_;
 };
+
+#endif
 
 } // namespace testsupport

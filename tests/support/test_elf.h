@@ -1,8 +1,9 @@
-// Builds a small program with gcc at test time and learns its variables' addresses by running it.
+// The small program whose symbols the device tests look up. The build makes it once with the
+// build machine's C compiler and runs it to learn its variables' addresses (test_elf/*.c), so the
+// tests read the same image on every system, also where they cannot run a compiler themselves.
 #pragma once
 
-#include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -11,49 +12,29 @@
 
 namespace testsupport {
 
-// Two translation units: globals of known names, and a file-local "dup" in each so that the
-// image holds two symbols of one name. Running the program prints "name address" lines.
-inline constexpr const char* testElfMain = R"(#include <stdio.h>
-signed char var_int8 = -1;
-short var_int16 = 42;
-int var_int32 = 2147483647;
-float var_float32 = 0.1f;
-double var_float64 = 1.0;
-static int dup = 1;
-void *other_dup(void);
-int main(void) {
-  printf("var_int8 %lx\n", (unsigned long)&var_int8);
-  printf("var_int16 %lx\n", (unsigned long)&var_int16);
-  printf("var_int32 %lx\n", (unsigned long)&var_int32);
-  printf("var_float32 %lx\n", (unsigned long)&var_float32);
-  printf("var_float64 %lx\n", (unsigned long)&var_float64);
-  printf("dup %lx\n", (unsigned long)&dup);
-  printf("other_dup %lx\n", (unsigned long)other_dup());
-  return 0;
-}
-)";
-inline constexpr const char* testElfOther = R"(static int dup = 2;
-void *other_dup(void) { return &dup; }
-)";
-
 struct TestElf {
   std::string path;
-  // Variable name to address, as the running program saw them; empty when gcc failed.
+  // Variable name to address, as the running program saw them; empty when the build made none.
   std::map<std::string, unsigned long> addresses;
 };
 
-// Compiles into dir/<name>; -no-pie keeps the run-time addresses equal to the symbol values.
+// The image, linked with -no-pie so that its run-time addresses equal its symbol values.
+inline std::string builtTestElf() { return std::string(PLC_TEST_ELF_DIR) + "/test.elf"; }
+// The same image without its symbol table.
+inline std::string builtStrippedTestElf() {
+  return std::string(PLC_TEST_ELF_DIR) + "/test-stripped.elf";
+}
+
+// Copies the image into dir/<name>.
 inline TestElf buildTestElf(const std::string& dir, const std::string& name = "test.elf") {
   TestElf elf;
   elf.path = dir + "/" + name;
-  writeFile(dir + "/main.c", testElfMain);
-  writeFile(dir + "/other.c", testElfOther);
-  std::string cmd = "gcc -O0 -no-pie -o '" + elf.path + "' '" + dir + "/main.c' '" + dir +
-                    "/other.c' && '" + elf.path + "' > '" + dir + "/addresses.txt'";
-  if (std::system(cmd.c_str()) != 0) {
+  std::error_code ec;
+  if (!std::filesystem::copy_file(builtTestElf(), elf.path,
+                                  std::filesystem::copy_options::overwrite_existing, ec)) {
     return elf;
   }
-  std::istringstream lines(readFile(dir + "/addresses.txt"));
+  std::istringstream lines(readFile(std::string(PLC_TEST_ELF_DIR) + "/addresses.txt"));
   std::string var;
   std::string hex;
   while (lines >> var >> hex) {

@@ -7,9 +7,22 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <sys/syscall.h>
 #include <system_error>
 #include <thread>
+
+#ifdef _WIN32
+
+namespace testsupport {
+
+// Windows shows no thread states to the process; the tests that need them need a pseudo-terminal
+// as well and skip there before they ask.
+inline bool waitUntilOtherThreadsSleep(std::chrono::milliseconds) { return false; }
+
+} // namespace testsupport
+
+#else
+
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -53,3 +66,5 @@ inline bool waitUntilOtherThreadsSleep(std::chrono::milliseconds timeout) {
 }
 
 } // namespace testsupport
+
+#endif
