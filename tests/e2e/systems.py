@@ -57,8 +57,6 @@ def check_binary(path, system):
 class Linux:
     name = LINUX
     is_windows = False
-    # PLC_COMPANION_PORTS separates its entries by the system's path-list separator.
-    ports_separator = ":"
 
     def prepare(self):
         pass
@@ -106,7 +104,6 @@ class Linux:
 class Windows:
     name = WINDOWS
     is_windows = True
-    ports_separator = ";"
 
     def __init__(self, binary):
         self.binary = os.path.abspath(binary)
@@ -142,7 +139,7 @@ class Windows:
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
 
     def prepare(self):
-        """Makes the prefix once (under a lock) and keeps its server up between services."""
+        """Makes the prefix once, under a lock."""
         if self._prepared:
             return
         if self.wine is None:
@@ -155,9 +152,6 @@ class Windows:
                 self._make_prefix()
                 with open(ready, "w"):
                     pass
-        # A server that outlives each service by a minute spares every start the system's own
-        # start-up; it ends by itself once the run is over.
-        self._wineserver("-p60")
         self._prepared = True
 
     def _make_prefix(self):
@@ -168,7 +162,7 @@ class Windows:
             f.write("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\n")
             for n in range(1, PORT_SLOTS + 1):
                 f.write(f'"COM{n}"="{self.slot_link(n)}"\n')
-        self._wine("reg", "import", table)
+        self._wine("reg", "import", self.request_path(table))
         # The port table is read when the server starts: end this one so the next start reads it.
         self._wineserver("-w")
         if not os.path.isdir(self.profile):
