@@ -1,13 +1,10 @@
 #include "channel/ws_channel.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
 #include <mutex>
 
 #include "channel/reply.h"
 #include "graph/shape/shape.h"
+#include "platform/files.h"
 #include "platform/locks.h"
 #include "platform/out.h"
 
@@ -53,14 +50,14 @@ void HandleWsRequest(const std::string& message) {
     return;
   }
   std::string path = message.substr(open + 1, close - open - 1);
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) {
-    platform::Println("fi: err", "stat " + path + ": " + std::strerror(errno));
+  platform::Result<platform::FileStatus> info = platform::StatFile(path);
+  if (!info) {
+    platform::Println("fi: err", info.GetError());
     return;
   }
   std::string state;
-  if (info.st_size > 0) {
-    platform::Println("fi: size", static_cast<long long>(info.st_size));
+  if (info->Size > 0) {
+    platform::Println("fi: size", info->Size);
     state = "&old";
   } else {
     platform::Println("fi: size 0");

@@ -1,16 +1,13 @@
 #include "downloader/flash.h"
 
-#include <cerrno>
-#include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
+#include <optional>
 #include <thread>
-#include <unistd.h>
 
 #include "monitor/find_dev.h"
 #include "monitor/port_owner.h"
+#include "platform/files.h"
 #include "platform/logger.h"
 #include "platform/out.h"
 
@@ -38,30 +35,19 @@ std::uint32_t unixTime32() {
 
 // The firmware file, open for the whole flash; its size is taken once, when it is opened.
 struct Firmware {
-  int fd = -1;
+  std::optional<platform::FileReader> reader;
   std::uint64_t size = 0;
-  ~Firmware() {
-    if (fd >= 0) {
-      ::close(fd);
-    }
-  }
 };
 
 // Only a regular file is read: opened without blocking, so that a named pipe with no writer or
 // a device cannot hold the flasher, and checked before the port is taken.
 Error openFirmware(const std::string& path, Firmware& file) {
-  file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (file.fd < 0) {
-    return Error("open " + path + ": " + std::strerror(errno));
+  Result<platform::FileReader> reader = platform::FileReader::Open(path);
+  if (!reader) {
+    return reader.TakeError();
   }
-  struct stat st {};
-  if (::fstat(file.fd, &st) != 0) {
-    return Error("stat " + path + ": " + std::strerror(errno));
-  }
-  if (!S_ISREG(st.st_mode)) {
-    return Error("open " + path + ": not a regular file");
-  }
-  file.size = static_cast<std::uint64_t>(st.st_size);
+  file.size = reader->Size();
+  file.reader.emplace(std::move(*reader));
   // The page count travels as a 32-bit word.
   if ((file.size + pageSize - 1) / pageSize + 2 > UINT32_MAX) {
     return Error("open " + path + ": file too large");
@@ -75,17 +61,14 @@ Result<std::string> readChunk(const Firmware& file, std::uint64_t offset, std::s
   std::string data(want, '\0');
   std::size_t got = 0;
   while (got < want) {
-    ssize_t n = ::pread(file.fd, data.data() + got, want - got, static_cast<off_t>(offset + got));
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return Error(std::string("read firmware: ") + std::strerror(errno));
+    Result<std::size_t> n = file.reader->ReadAt(offset + got, data.data() + got, want - got);
+    if (!n) {
+      return n.TakeError();
     }
-    if (n == 0) {
+    if (*n == 0) {
       return Error("read firmware: the file became shorter");
     }
-    got += static_cast<std::size_t>(n);
+    got += *n;
   }
   return data;
 }

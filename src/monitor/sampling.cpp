@@ -1,14 +1,10 @@
 #include "monitor/sampling.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <memory>
 #include <thread>
-#include <unistd.h>
 
 #include "monitor/data_type.h"
 #include "monitor/find_dev.h"
@@ -120,34 +116,30 @@ Result<CycleEnd> sampleCycle(SerialPort& port, const std::vector<SymbolEntry>& e
   return CycleEnd::Done;
 }
 
-// The table of one series: "time,value" lines in the service's number text.
+// The table of one series: "time,value" lines in the service's number text. It replaces the
+// table of an earlier run whole, or not at all.
 Error writeTable(const std::string& path, const std::vector<std::pair<double, double>>& points) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    return Error(std::strerror(errno));
+  Result<platform::FileReplacement> table = platform::FileReplacement::Begin(path, 0644);
+  if (!table) {
+    return table.TakeError();
   }
   std::string chunk;
-  Error err;
   for (const auto& [t, v] : points) {
     chunk += platform::FormatNumber(t);
     chunk += ',';
     chunk += platform::FormatNumber(v);
     chunk += '\n';
     if (chunk.size() >= 65536) {
-      err = platform::WriteAll(fd, chunk);
-      chunk.clear();
-      if (err) {
-        break;
+      if (Error err = table->Write(chunk)) {
+        return err;
       }
+      chunk.clear();
     }
   }
-  if (!err) {
-    err = platform::WriteAll(fd, chunk);
+  if (Error err = table->Write(chunk)) {
+    return err;
   }
-  if (::close(fd) != 0 && !err) {
-    err = Error(std::strerror(errno));
-  }
-  return err;
+  return table->Commit();
 }
 
 } // namespace

@@ -1,111 +1,189 @@
+// What the file layer does alike on every system, on top of the system's own variant
+// (files_posix.cpp, files_windows.cpp).
 #include "platform/files.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <atomic>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <utility>
 
+#include "platform/files_temp.h"
 #include "platform/pages.h"
 
 namespace platform {
 
+namespace filetemp {
+
 namespace {
 
-Error systemError(const std::string& what, int err) {
-  return Error(what + ": " + std::strerror(err));
+// The temporary file of a replacement is named ".", the first bytes of the target's name (for
+// whoever looks at the folder), "." and a hash of the whole name, "-", the process's id (to tell
+// whose it is), "-", a serial number and ".tmp": at most 72 bytes, whatever the target's name.
+// The leading "." keeps it out of sight in listings.
+constexpr std::size_t kNameHeadBytes = 16;
+
+// 32-bit FNV-1a: the same bytes give the same hash in every process.
+std::uint32_t nameHash(std::string_view name) {
+  std::uint32_t hash = 2166136261u;
+  for (char c : name) {
+    hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  }
+  return hash;
 }
 
-// One read(2), again when a signal interrupts it.
-ssize_t readSome(int fd, void* data, std::size_t size) {
-  ssize_t n = 0;
-  do {
-    n = ::read(fd, data, size);
-  } while (n < 0 && errno == EINTR);
-  return n;
+// What every temporary name of a replacement of name starts with.
+std::string temporaryPrefix(std::string_view name) {
+  std::size_t head = std::min(name.size(), kNameHeadBytes);
+  // Cut before a character, not inside one.
+  while (head > 0 && head < name.size() &&
+         (static_cast<unsigned char>(name[head]) & 0xC0) == 0x80) {
+    --head;
+  }
+  char hash[9];
+  std::snprintf(hash, sizeof hash, "%08x", static_cast<unsigned>(nameHash(name)));
+  return "." + std::string(name.substr(0, head)) + "." + hash + "-";
+}
+
+// Reads a decimal number of at most 18 digits at the front of text, and moves past it.
+std::optional<std::uint64_t> takeNumber(std::string_view& text) {
+  std::size_t digits = 0;
+  std::uint64_t value = 0;
+  while (digits < text.size() && digits < 18 && text[digits] >= '0' && text[digits] <= '9') {
+    value = value * 10 + static_cast<std::uint64_t>(text[digits] - '0');
+    ++digits;
+  }
+  if (digits == 0) {
+    return std::nullopt;
+  }
+  text.remove_prefix(digits);
+  return value;
 }
 
 } // namespace
 
-Error WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return systemError("write", errno);
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
+std::size_t NameStart(std::string_view path) {
+#if defined(_WIN32)
+  std::size_t separator = path.find_last_of("/\\");
+  if (separator == std::string_view::npos) {
+    // "C:unit.graph" lies in the drive's current folder.
+    return path.size() >= 2 && path[1] == ':' ? 2 : 0;
   }
-  return Error::Success();
+#else
+  std::size_t separator = path.rfind('/');
+  if (separator == std::string_view::npos) {
+    return 0;
+  }
+#endif
+  return separator + 1;
+}
+
+std::string TemporaryName(std::string_view target, std::uint64_t pid) {
+  static std::atomic<unsigned long> serial{0};
+  std::size_t start = NameStart(target);
+  return std::string(target.substr(0, start)) + temporaryPrefix(target.substr(start)) +
+         std::to_string(pid) + "-" + std::to_string(++serial) + ".tmp";
+}
+
+std::optional<std::uint64_t> TemporaryOwner(std::string_view entry, std::string_view name) {
+  // Besides the short form, the long one that saves once used: name + ".tmp-" + id + "-" +
+  // serial.
+  const std::string prefix = temporaryPrefix(name);
+  std::string_view suffix;
+  if (entry.starts_with(prefix)) {
+    entry.remove_prefix(prefix.size());
+    suffix = ".tmp";
+  } else if (entry.starts_with(name) && entry.substr(name.size()).starts_with(".tmp-")) {
+    entry.remove_prefix(name.size() + 5);
+  } else {
+    return std::nullopt;
+  }
+  std::optional<std::uint64_t> pid = takeNumber(entry);
+  if (!pid || !entry.starts_with('-')) {
+    return std::nullopt;
+  }
+  entry.remove_prefix(1);
+  if (!takeNumber(entry) || entry != suffix) {
+    return std::nullopt;
+  }
+  return pid;
+}
+
+} // namespace filetemp
+
+FileReader::FileReader(FileReader&& other) noexcept
+    : path_(std::move(other.path_)), handle_(std::exchange(other.handle_, -1)),
+      size_(std::exchange(other.size_, 0)) {}
+
+FileReader& FileReader::operator=(FileReader&& other) noexcept {
+  if (this != &other) {
+    close();
+    path_ = std::move(other.path_);
+    handle_ = std::exchange(other.handle_, -1);
+    size_ = std::exchange(other.size_, 0);
+  }
+  return *this;
+}
+
+FileReader::~FileReader() {
+  close();
 }
 
 Result<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes) {
-  // Non-blocking, so that a named pipe does not wait for a writer; only regular files are read
-  // (a pipe or a device could hold the caller for ever).
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    return systemError("open " + path, errno);
-  }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return Error("read " + path + ": not a regular file");
+  Result<FileReader> file = FileReader::Open(path);
+  if (!file) {
+    return file.TakeError();
   }
   std::string data;
   // Sized once for the file as it is now; a file that grows meanwhile still reads, up to the bound.
-  data.reserve(std::min(static_cast<std::size_t>(info.st_size), maxBytes));
+  data.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(file->Size(), maxBytes)));
   char buffer[65536];
   for (;;) {
-    ssize_t n = readSome(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      int err = errno;
-      ::close(fd);
-      return systemError("read " + path, err);
+    Result<std::size_t> n = file->ReadAt(data.size(), buffer, sizeof buffer);
+    if (!n) {
+      return n.TakeError();
     }
-    if (n == 0) {
+    if (*n == 0) {
       break;
     }
-    if (data.size() + static_cast<std::size_t>(n) > maxBytes) {
-      ::close(fd);
+    if (data.size() + *n > maxBytes) {
       return Error("read " + path + ": file too large");
     }
-    data.append(buffer, static_cast<std::size_t>(n));
+    data.append(buffer, *n);
   }
-  ::close(fd);
   return data;
 }
 
+FileReplacement::FileReplacement(FileReplacement&& other) noexcept
+    : target_(std::move(other.target_)), temp_(std::move(other.temp_)),
+      handle_(std::exchange(other.handle_, -1)), mode_(other.mode_), exists_(other.exists_),
+      failed_(other.failed_) {}
+
+FileReplacement& FileReplacement::operator=(FileReplacement&& other) noexcept {
+  if (this != &other) {
+    discard();
+    target_ = std::move(other.target_);
+    temp_ = std::move(other.temp_);
+    handle_ = std::exchange(other.handle_, -1);
+    mode_ = other.mode_;
+    exists_ = other.exists_;
+    failed_ = other.failed_;
+  }
+  return *this;
+}
+
+FileReplacement::~FileReplacement() {
+  discard();
+}
+
 Error ReplaceFile(const std::string& path, std::string_view data, unsigned mode) {
-  std::string temp = path + ".tmp-XXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
-    return systemError("create " + path, errno);
+  Result<FileReplacement> replacement = FileReplacement::Begin(path, mode);
+  if (!replacement) {
+    return replacement.TakeError();
   }
-  Error err = WriteAll(fd, data);
-  if (!err && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
-    err = systemError("chmod " + path, errno);
+  if (Error err = replacement->Write(data)) {
+    return err;
   }
-  if (!err && ::fsync(fd) != 0) {
-    err = systemError("sync " + path, errno);
-  }
-  if (::close(fd) != 0 && !err) {
-    err = systemError("close " + path, errno);
-  }
-  if (!err && std::rename(temp.c_str(), path.c_str()) != 0) {
-    err = systemError("rename " + path, errno);
-  }
-  if (err) {
-    ::unlink(temp.c_str());
-  }
-  return err;
+  return replacement->Commit();
 }
 
 FileBytes::~FileBytes() {
@@ -129,45 +207,34 @@ FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
 void FileBytes::DropBefore(std::size_t offset) {
   std::size_t whole = std::min(offset, size_) / kHugePageBytes * kHugePageBytes;
   if (whole > 0 && data_ != nullptr) {
-    ::madvise(data_, whole, MADV_DONTNEED);
+    DropPages(data_, whole);
   }
 }
 
 Result<FileBytes> ReadFileBytes(const std::string& path, std::size_t maxBytes) {
-  // Opened as ReadWholeFile opens: without waiting for a pipe's writer, regular files only.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    return systemError("open " + path, errno);
+  Result<FileReader> reader = FileReader::Open(path);
+  if (!reader) {
+    return reader.TakeError();
   }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return Error("read " + path + ": not a regular file");
-  }
-  std::size_t expected = static_cast<std::size_t>(info.st_size);
-  if (expected > maxBytes) {
-    ::close(fd);
+  if (reader->Size() > maxBytes) {
     return Error("read " + path + ": file too large");
   }
   FileBytes file;
   // One byte more than the file holds, so that the read that finds its end needs no new room.
-  file.capacity_ = expected + 1;
+  file.capacity_ = static_cast<std::size_t>(reader->Size()) + 1;
   file.data_ = static_cast<std::uint8_t*>(AllocatePages(file.capacity_));
   if (file.data_ == nullptr) {
-    ::close(fd);
     return Error("read " + path + ": out of memory");
   }
   for (;;) {
     if (file.size_ == file.capacity_) {
       // The file grew while it was read.
       if (file.capacity_ > maxBytes) {
-        ::close(fd);
         return Error("read " + path + ": file too large");
       }
       std::size_t larger = std::min(2 * file.capacity_, maxBytes + 1);
       auto* data = static_cast<std::uint8_t*>(AllocatePages(larger));
       if (data == nullptr) {
-        ::close(fd);
         return Error("read " + path + ": out of memory");
       }
       std::copy(file.data_, file.data_ + file.size_, data);
@@ -175,18 +242,16 @@ Result<FileBytes> ReadFileBytes(const std::string& path, std::size_t maxBytes) {
       file.data_ = data;
       file.capacity_ = larger;
     }
-    ssize_t n = readSome(fd, file.data_ + file.size_, file.capacity_ - file.size_);
-    if (n < 0) {
-      int err = errno;
-      ::close(fd);
-      return systemError("read " + path, err);
+    Result<std::size_t> n =
+        reader->ReadAt(file.size_, file.data_ + file.size_, file.capacity_ - file.size_);
+    if (!n) {
+      return n.TakeError();
     }
-    if (n == 0) {
+    if (*n == 0) {
       break;
     }
-    file.size_ += static_cast<std::size_t>(n);
+    file.size_ += *n;
   }
-  ::close(fd);
   if (file.size_ > maxBytes) {
     return Error("read " + path + ": file too large");
   }

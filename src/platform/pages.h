@@ -1,7 +1,9 @@
 // Large blocks of fresh memory straight from the system, on huge pages where it offers them.
 //
 // On these machines the first touch of a fresh page costs far more than writing it; a block that
-// many megabytes will fill is cheaper on 2 MiB pages (one fault each) than on 4 KiB ones.
+// many megabytes will fill is cheaper on 2 MiB pages (one fault each) than on 4 KiB ones. Windows
+// gives huge pages only to processes with a privilege of their own: there blocks are plain
+// committed memory, and the advice does nothing.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +17,10 @@ inline constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
 // large; null when the system has no memory for it. Release it with FreePages and the same size.
 void* AllocatePages(std::size_t size);
 void FreePages(void* block, std::size_t size);
+
+// Gives the memory of [block, block + size), whole pages at the start of a block of AllocatePages,
+// back to the system; it reads as zeros afterwards.
+void DropPages(void* block, std::size_t size);
 
 // Asks for huge pages under the whole huge pages inside [data, data + size) that nothing has
 // touched yet, in memory that some other allocator handed out (a large vector's buffer). Only

@@ -21,8 +21,10 @@ inline constexpr const char* kSaveFailedLine = "Error: save failed:";
 inline constexpr const char* kKeptOriginalLine =
     "Document did not load whole; its original is kept:";
 
-// The suffix of the copy of a file that did not load whole.
+// The suffix of the copy of a file that did not load whole; where copies are kept already, the
+// next one adds "." and the lowest free number from 1, up to this many.
 inline constexpr const char* kBackupSuffix = ".bak";
+inline constexpr int kMaxBackups = 9999;
 
 // A document file larger than this is not read: a unit of 1,000 rungs takes about 3 MiB, and
 // what a damaged file may make the reader allocate grows with its size.
@@ -83,16 +85,17 @@ LoadOutcome LoadDocumentFile(const std::string& path,
                              const std::function<LoadOutcome(std::span<const uint8_t>)>& load,
                              bool& keepOriginal);
 
-// Writes the header bytes followed by the body bytes as the file at path. The bytes go to a
-// temporary file in the same folder, which is flushed to disk and then renamed over path, so a
-// save that fails at any step leaves the old file as it was and no temporary file behind. A path
-// that names a folder, or an existing file that may not be written, fails as writing the file in
-// place would. An existing file keeps its permissions; a new one is made rw for everyone, less
-// the process's umask.
+// Writes the header bytes followed by the body bytes as the file at path, through
+// platform::FileReplacement: a save that fails at any step leaves the old file as it was and no
+// temporary file behind. A path that names a folder, or an existing file that may not be
+// written, fails as writing the file in place would. A symbolic link is saved into the file it
+// points to. An existing file keeps its permissions; a new one is made rw for everyone, less the
+// process's umask.
 //
 // keepOriginal marks a document whose load of this file failed or stopped part-way: before the
-// first save over it, the file as it is on disk is copied to path + ".bak" (replacing an older
-// copy) and kKeptOriginalLine is printed; a save that cannot make the copy fails. A successful
+// first save over it, the file as it is on disk is copied to its name + ".bak", or the first free
+// ".bak.N" where copies are kept already (never over one), and kKeptOriginalLine is printed with
+// the name of the copy; a save that cannot make the copy fails. A successful
 // save clears the mark. Every failure prints kSaveFailedLine with the reason and is answered.
 platform::Error SaveDocumentFile(const std::string& path, std::span<const uint8_t> header,
                                  std::span<const uint8_t> body, bool& keepOriginal);

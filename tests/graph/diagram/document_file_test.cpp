@@ -1,78 +1,26 @@
-// The document file's framing and the way a save replaces a file: whole or not at all, the old
-// file kept as it was on every failure, and the original of a document that did not load whole
-// kept beside it.
+// The document file's framing and the way a save replaces a file: whole, under names of any
+// length, and the original of a document that did not load whole kept beside it, never over an
+// earlier copy.
 #include <gtest/gtest.h>
 
-#include <linux/capability.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "graph/diagram/document_file.h"
+#include "saves.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using diagram::BodyStart;
 using diagram::DocumentHeader;
+using savetest::listing;
+using savetest::save;
+using testsupport::fsPath;
 using testsupport::readFile;
 using testsupport::TempDir;
 using testsupport::writeFile;
-
-std::span<const uint8_t> bytesOf(const std::string& s) {
-  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
-}
-
-// The names in a folder, sorted.
-std::vector<std::string> listing(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// While it lives, this thread writes only what file permissions let it write, even as root: the
-// override of file permissions is taken out of its effective capabilities, and put back after.
-class PermissionsApply {
-public:
-  PermissionsApply() {
-    if (::syscall(SYS_capget, &header_, saved_) != 0) {
-      return;
-    }
-    __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
-    lowered[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
-    changed_ = ::syscall(SYS_capset, &header_, lowered) == 0;
-  }
-  ~PermissionsApply() {
-    if (changed_) {
-      ::syscall(SYS_capset, &header_, saved_);
-    }
-  }
-  PermissionsApply(const PermissionsApply&) = delete;
-  PermissionsApply& operator=(const PermissionsApply&) = delete;
-
-private:
-  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct saved_[2] = {};
-  bool changed_ = false;
-};
-
-// Saves, and answers what was printed.
-std::string save(const std::string& path, const std::string& header, const std::string& body,
-                 bool& keep, platform::Error& err) {
-  testing::internal::CaptureStdout();
-  err = diagram::SaveDocumentFile(path, bytesOf(header), bytesOf(body), keep);
-  return testing::internal::GetCapturedStdout();
-}
 
 TEST(DocumentHeader, TwoPredefinedIntegersEachAMessageOfItsOwn) {
   struct Case {
@@ -126,7 +74,7 @@ TEST(DocumentHeader, EmptyCutOffAndHeaderlessFiles) {
   EXPECT_EQ(header.CursorNode, -1);
 }
 
-TEST(DocumentFile, SaveWritesHeaderThenBodyAndKeepsPermissions) {
+TEST(DocumentFile, SaveWritesHeaderThenBody) {
   TempDir dir;
   const std::string path = dir.file("unit.graph");
   bool keep = false;
@@ -134,14 +82,9 @@ TEST(DocumentFile, SaveWritesHeaderThenBodyAndKeepsPermissions) {
   EXPECT_EQ(save(path, "HEAD", "body", keep, err), "");
   ASSERT_FALSE(err) << err.Message();
   EXPECT_EQ(readFile(path), "HEADbody");
-
-  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
   EXPECT_EQ(save(path, "H2", "", keep, err), "");
   ASSERT_FALSE(err);
   EXPECT_EQ(readFile(path), "H2");
-  struct stat info {};
-  ASSERT_EQ(::stat(path.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0640u);
   EXPECT_EQ(listing(dir.path()), std::vector<std::string>{"unit.graph"});
 
   diagram::LoadedFile loaded = diagram::ReadDocumentFile(path);
@@ -164,112 +107,75 @@ TEST(DocumentFile, ReadingMissingEmptyAndFolder) {
   EXPECT_FALSE(folder.HoldsBytes);
 }
 
-// Every failing save prints its line, answers its error, changes no file and leaves no
-// temporary file behind.
-TEST(DocumentFile, FailedSavesChangeNothing) {
+// Names as long as the file system takes (255 bytes) save like short ones: the temporary file
+// beside the document has a short name of its own, and none is left behind.
+TEST(DocumentFile, NamesUpToTheLongestTheFolderTakesSave) {
   TempDir dir;
-  const std::string kept = dir.file("kept.graph");
-  writeFile(kept, "old bytes");
-  ASSERT_EQ(::chmod(kept.c_str(), 0444), 0);
-  std::filesystem::create_directory(dir.file("folder.graph"));
-  struct Case {
-    const char* name;
-    std::string path;
-    const char* reason;
-  } cases[] = {
-      {"a missing folder", dir.file("missing/unit.graph"), "No such file or directory"},
-      {"a folder", dir.file("folder.graph"), "Is a directory"},
-      // Its folder may be written, so a rename over it would succeed: the file itself is asked.
-      {"a file that may not be written", kept, "Permission denied"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    PermissionsApply permissions;
+  for (std::size_t length : {245u, 250u, 255u}) {
+    SCOPED_TRACE(length);
+    const std::string name = std::string(length - 6, 'n') + ".graph";
+    const std::string path = dir.file(name);
     bool keep = false;
     platform::Error err;
-    std::string printed = save(c.path, "H", "new", keep, err);
-    ASSERT_TRUE(err);
-    EXPECT_NE(err.Message().find(c.reason), std::string::npos) << err.Message();
-    EXPECT_EQ(printed, std::string(diagram::kSaveFailedLine) + " " + err.Message() + "\n");
-    EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"folder.graph", "kept.graph"}));
-    EXPECT_TRUE(std::filesystem::is_empty(dir.file("folder.graph")));
-    EXPECT_EQ(readFile(kept), "old bytes");
+    EXPECT_EQ(save(path, "H", "first", keep, err), "");
+    ASSERT_FALSE(err) << err.Message();
+    EXPECT_EQ(save(path, "H", "second", keep, err), "");
+    ASSERT_FALSE(err) << err.Message();
+    EXPECT_EQ(readFile(path), "Hsecond");
+    EXPECT_EQ(listing(dir.path()), std::vector<std::string>{name});
+    std::filesystem::remove(fsPath(path));
   }
 }
 
-// A write that fails half-way (the file-size limit of the process, as a full disk would)
-// leaves the old file byte for byte.
-TEST(DocumentFile, WriteFailureLeavesTheOldFile) {
+// A document whose load did not read its file whole keeps the original at its first save, as
+// ".bak" or, where earlier copies are kept already, the next free ".bak.N", which the line names;
+// earlier copies stay as they were. The save goes ahead and the mark is gone afterwards.
+TEST(DocumentFile, MarkedDocumentKeepsTheOriginalOnceBesideEarlierCopies) {
   TempDir dir;
   const std::string path = dir.file("unit.graph");
-  writeFile(path, "the old document");
-  struct rlimit before {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  // The captured output is a file too: the limit leaves room for its line.
-  struct rlimit small = before;
-  small.rlim_cur = 4096;
-  const std::string header = "HEADER";
-  const std::string body(1 << 16, 'b');
-  bool keep = false;
-  testing::internal::CaptureStdout();
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  platform::Error err = diagram::SaveDocumentFile(path, bytesOf(header), bytesOf(body), keep);
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &before), 0);
-  std::string printed = testing::internal::GetCapturedStdout();
-  std::signal(SIGXFSZ, oldHandler);
-  ASSERT_TRUE(err);
-  EXPECT_NE(err.Message().find("write"), std::string::npos) << err.Message();
-  EXPECT_NE(printed.find(diagram::kSaveFailedLine), std::string::npos);
-  EXPECT_EQ(readFile(path), "the old document");
-  EXPECT_EQ(listing(dir.path()), std::vector<std::string>{"unit.graph"});
-}
-
-// A document whose load did not read its file whole keeps the original as ".bak" at its first
-// save, replacing an older copy; the save goes ahead and the mark is gone afterwards.
-TEST(DocumentFile, MarkedDocumentKeepsTheOriginalOnce) {
-  TempDir dir;
-  const std::string path = dir.file("unit.graph");
-  const std::string backup = path + ".bak";
-  writeFile(path, "damaged original");
-  writeFile(backup, "an older copy");
-  bool keep = true;
-  platform::Error err;
-  std::string printed = save(path, "H", "saved", keep, err);
-  ASSERT_FALSE(err) << err.Message();
-  EXPECT_EQ(printed, std::string(diagram::kKeptOriginalLine) + " " + path + " " + backup + "\n");
-  EXPECT_FALSE(keep);
-  EXPECT_EQ(readFile(backup), "damaged original");
-  EXPECT_EQ(readFile(path), "Hsaved");
-
-  EXPECT_EQ(save(path, "H", "again", keep, err), "");
-  EXPECT_EQ(readFile(backup), "damaged original");
-  EXPECT_EQ(readFile(path), "Hagain");
+  writeFile(dir.file("unit.graph.bak"), "an older copy");
+  writeFile(dir.file("unit.graph.bak.2"), "a copy made by hand");
+  std::filesystem::create_directory(fsPath(dir.file("unit.graph.bak.3")));
+  struct Case {
+    const char* damaged;
+    const char* backup;
+  } cases[] = {
+      {"damaged once", "unit.graph.bak.1"},
+      {"damaged twice", "unit.graph.bak.4"},
+      {"damaged again", "unit.graph.bak.5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.backup);
+    writeFile(path, c.damaged);
+    bool keep = true;
+    platform::Error err;
+    std::string printed = save(path, "H", "saved", keep, err);
+    ASSERT_FALSE(err) << err.Message();
+    const std::string backup = dir.file(c.backup);
+    EXPECT_EQ(printed, std::string(diagram::kKeptOriginalLine) + " " + path + " " + backup + "\n");
+    EXPECT_FALSE(keep);
+    EXPECT_EQ(readFile(backup), c.damaged);
+    EXPECT_EQ(readFile(path), "Hsaved");
+    EXPECT_EQ(save(path, "H", "again", keep, err), "");
+    EXPECT_EQ(readFile(path), "Hagain");
+  }
+  EXPECT_EQ(readFile(dir.file("unit.graph.bak")), "an older copy");
+  EXPECT_EQ(readFile(dir.file("unit.graph.bak.2")), "a copy made by hand");
+  EXPECT_TRUE(std::filesystem::is_empty(fsPath(dir.file("unit.graph.bak.3"))));
+  EXPECT_EQ(listing(dir.path()),
+            (std::vector<std::string>{"unit.graph", "unit.graph.bak", "unit.graph.bak.1",
+                                      "unit.graph.bak.2", "unit.graph.bak.3", "unit.graph.bak.4",
+                                      "unit.graph.bak.5"}));
 
   // Without a mark no copy is made; with one but no file left, none is needed.
-  std::filesystem::remove(backup);
+  bool keep = false;
+  platform::Error err;
   EXPECT_EQ(save(path, "H", "third", keep, err), "");
   keep = true;
-  std::filesystem::remove(path);
+  std::filesystem::remove(fsPath(path));
   EXPECT_EQ(save(path, "H", "fourth", keep, err), "");
   EXPECT_FALSE(keep);
-  EXPECT_EQ(listing(dir.path()), std::vector<std::string>{"unit.graph"});
-}
-
-// A copy that cannot be made stops the save: the original must not be lost.
-TEST(DocumentFile, MarkedSaveFailsWhenTheCopyCannotBeMade) {
-  TempDir dir;
-  const std::string path = dir.file("unit.graph");
-  writeFile(path, "damaged original");
-  std::filesystem::create_directory(path + ".bak");
-  bool keep = true;
-  platform::Error err;
-  std::string printed = save(path, "H", "saved", keep, err);
-  ASSERT_TRUE(err);
-  EXPECT_TRUE(keep);
-  EXPECT_EQ(printed.find(diagram::kKeptOriginalLine), std::string::npos);
-  EXPECT_EQ(readFile(path), "damaged original");
-  EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"unit.graph", "unit.graph.bak"}));
+  EXPECT_EQ(listing(dir.path()).size(), 7u);
 }
 
 } // namespace

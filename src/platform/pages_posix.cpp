@@ -1,3 +1,4 @@
+// Memory blocks on POSIX systems: anonymous mappings, on huge pages where they are large.
 #include "platform/pages.h"
 
 #include <sys/mman.h>
@@ -46,6 +47,10 @@ void FreePages(void* block, std::size_t size) {
     return;
   }
   ::munmap(block, size < kHugePageBytes ? size : roundUp(size, kHugePageBytes));
+}
+
+void DropPages(void* block, std::size_t size) {
+  ::madvise(block, size, MADV_DONTNEED);
 }
 
 void AdviseHugePages(void* data, std::size_t size) {
