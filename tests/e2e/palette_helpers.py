@@ -19,7 +19,8 @@ def description(name):
 def entries_for(desc, location):
     """The palette entries a description derives, for the place the file was read from."""
     text = json.dumps(desc["palette"]["entries"])
-    return json.loads(text.replace("<location>", location))
+    # Inside the JSON text, as a string's characters (a Windows location holds "\\").
+    return json.loads(text.replace("<location>", json.dumps(location)[1:-1]))
 
 
 def as_page_json(entries):

@@ -14,6 +14,7 @@ import os
 import re
 import socket
 import subprocess
+import tempfile
 import threading
 import time
 
@@ -59,41 +60,82 @@ def output_text(data):
     return data.decode("utf-8", "replace").replace("\r\n", "\n")
 
 
+def error_file():
+    """A file for a process's standard error, and a reader of it from its start. Standard error
+    goes to a file rather than a pipe: Wine hands its own standard error on to every program it
+    starts, and the programs a service has Wine start on demand (the desktop, system services)
+    would hold a pipe open long after the service ended."""
+    fd, path = tempfile.mkstemp(prefix="plc-companion-stderr-")
+    os.close(fd)
+    writer = open(path, "ab")
+    reader = open(path, "rb")
+    os.unlink(path)
+    return writer, reader
+
+
 def run_service(args, home, timeout=10.0):
     """Runs the service to its end (for options that end it at once); returns CompletedProcess
     with the outputs as text."""
     target = systems.TARGET
-    target.prepare()
-    result = subprocess.run(
-        target.command(service_binary()) + target.hashpath_args(home) + list(args),
-        env=service_env(home),
-        stdin=subprocess.DEVNULL,
-        capture_output=True,
-        timeout=timeout,
-    )
-    result.stdout = output_text(result.stdout)
-    result.stderr = output_text(result.stderr)
+    writer, reader = error_file()
+    with writer, reader:
+        result = subprocess.run(
+            target.command(service_binary()) + target.hashpath_args(home) + list(args),
+            env=service_env(home),
+            stdin=subprocess.DEVNULL,
+            stdout=subprocess.PIPE,
+            stderr=writer,
+            timeout=timeout,
+        )
+        result.stdout = output_text(result.stdout)
+        result.stderr = output_text(reader.read())
     return result
 
 
 class OutputLines:
-    """Collects the lines of one output stream of a process as they arrive."""
+    """Collects the lines of one output stream of a process as they arrive: from a pipe, or
+    from a file that the process (`writer`) appends to, until it has ended."""
 
-    def __init__(self, stream):
+    def __init__(self, stream, writer=None):
         self._lines = []
         self._cond = threading.Condition()
         self._closed = False
-        self._thread = threading.Thread(target=self._pump, args=(stream,), daemon=True)
+        pump, args = (self._pump, (stream,)) if writer is None else (self._follow, (stream, writer))
+        self._thread = threading.Thread(target=pump, args=args, daemon=True)
         self._thread.start()
 
-    def _pump(self, stream):
-        for raw in iter(stream.readline, b""):
-            with self._cond:
-                self._lines.append(raw.decode("utf-8", "replace").rstrip("\r\n"))
-                self._cond.notify_all()
+    def _add(self, raw):
+        with self._cond:
+            self._lines.append(raw.decode("utf-8", "replace").rstrip("\r\n"))
+            self._cond.notify_all()
+
+    def _close(self):
         with self._cond:
             self._closed = True
             self._cond.notify_all()
+
+    def _pump(self, stream):
+        for raw in iter(stream.readline, b""):
+            self._add(raw)
+        self._close()
+
+    def _follow(self, stream, writer):
+        pending = b""
+        while True:
+            # Looked at before the read, so that the last read has everything.
+            ended = writer.poll() is not None
+            chunk = stream.read()
+            if chunk:
+                *whole, pending = (pending + chunk).split(b"\n")
+                for raw in whole:
+                    self._add(raw)
+            elif ended:
+                break
+            else:
+                time.sleep(0.005)
+        if pending:
+            self._add(pending)
+        self._close()
 
     def lines(self):
         """Every line so far."""
@@ -127,7 +169,9 @@ class OutputLines:
                 self._cond.wait(left)
 
     def wait_closed(self, timeout=5.0):
+        """Waits for the end of the stream; true once it has ended."""
         self._thread.join(timeout)
+        return not self._thread.is_alive()
 
 
 class Response:
@@ -199,15 +243,17 @@ class Service:
         raise AssertionError("service did not start: no free port")
 
     def _spawn(self):
-        self.process = subprocess.Popen(
-            self.command(),
-            env={**service_env(self.home, self.system), **self.extra_env},
-            stdin=subprocess.DEVNULL,
-            stdout=subprocess.PIPE,
-            stderr=subprocess.PIPE,
-        )
+        writer, self._stderr_stream = error_file()
+        with writer:
+            self.process = subprocess.Popen(
+                self.command(),
+                env={**service_env(self.home, self.system), **self.extra_env},
+                stdin=subprocess.DEVNULL,
+                stdout=subprocess.PIPE,
+                stderr=writer,
+            )
         self.stdout = OutputLines(self.process.stdout)
-        self.stderr = OutputLines(self.process.stderr)
+        self.stderr = OutputLines(self._stderr_stream, writer=self.process)
 
     def _wait_ready(self):
         started = time.monotonic()
@@ -235,10 +281,12 @@ class Service:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait(5)
-        self.stdout.wait_closed()
+        closed = self.stdout.wait_closed()
         self.stderr.wait_closed()
+        self._stderr_stream.close()
+        # Closing a pipe that its reader still waits on would hang the test: left to the end.
+        assert closed, "the service's standard output stayed open after it ended"
         self.process.stdout.close()
-        self.process.stderr.close()
         # A service built with a sanitizer reports on standard error and goes on (or halts):
         # either way the test that drove it fails.
         reports = [line for line in self.stderr.lines() if SANITIZER_REPORT.search(line)]

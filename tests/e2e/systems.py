@@ -18,6 +18,7 @@ every other test names its port in PLC_COMPANION_PORTS. Wine maps the host's ser
 the numbers after the slots.
 """
 
+import atexit
 import contextlib
 import fcntl
 import itertools
@@ -57,6 +58,8 @@ def check_binary(path, system):
 class Linux:
     name = LINUX
     is_windows = False
+    # What the system says of a file that is not there.
+    missing_file_texts = ("No such file or directory",)
 
     def prepare(self):
         pass
@@ -104,6 +107,8 @@ class Linux:
 class Windows:
     name = WINDOWS
     is_windows = True
+    # Wine's text and Windows' own.
+    missing_file_texts = ("File not found", "The system cannot find the file specified")
 
     def __init__(self, binary):
         self.binary = os.path.abspath(binary)
@@ -119,6 +124,7 @@ class Windows:
                      shutil.which("wine"))
         self._homes = itertools.count()
         self._prepared = False
+        self._keeper = None
 
     def wine_env(self):
         env = dict(os.environ)
@@ -139,8 +145,10 @@ class Windows:
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
 
     def prepare(self):
-        """Makes the prefix once, under a lock."""
-        if self._prepared:
+        """Makes the prefix once, and keeps its session up while this test process runs; both
+        under a lock, so that no service of a test process running beside this one starts the
+        session instead."""
+        if self._prepared and self._keeper.poll() is None:
             return
         if self.wine is None:
             raise RuntimeError("Wine (wine64) is not installed")
@@ -152,7 +160,21 @@ class Windows:
                 self._make_prefix()
                 with open(ready, "w"):
                     pass
+            self._keep_session()
         self._prepared = True
+
+    def _keep_session(self):
+        # The first program of a session starts Wine's server and system programs, which take
+        # its outputs with them and hold them open after it ends: a service's output pipes
+        # would never close. A command interpreter reading a pipe of this process, with no
+        # outputs, is that first program instead and keeps every later start warm; it ends with
+        # this process, when its input closes, and the session a few seconds after the last.
+        self._keeper = subprocess.Popen([self.wine, "cmd"], env=self.wine_env(),
+                                        stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        atexit.register(self._keeper.stdin.close)
+        # Up once a program has run through.
+        self._wine("cmd", "/c", "exit")
 
     def _make_prefix(self):
         os.makedirs(self.ports, exist_ok=True)
@@ -172,6 +194,8 @@ class Windows:
         return os.path.join(self.ports, f"com{n}")
 
     def command(self, binary):
+        """The command that runs a Windows program in the prefix's session."""
+        self.prepare()
         return [self.wine, binary]
 
     def env(self, home):

@@ -90,7 +90,8 @@ def held_on_windows(plc, tmp_path):
     with TARGET.port_slot() as (name, link):
         os.symlink(held, link)
         holder = subprocess.Popen(TARGET.command(program) + [name], env=TARGET.wine_env(),
-                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL)
         try:
             assert holder.stdout.readline().rstrip(b"\r\n") == b"held"
 

@@ -3,7 +3,7 @@ page; a page that closes takes only its own channel with it."""
 
 import os
 
-from systems import request_path
+from systems import TARGET, request_path
 
 
 def evtq(path):
@@ -29,7 +29,8 @@ def test_window_names_count_only_files_that_exist(service, tmp_path):
         service.stdout.wait_for("fi: size 0")
         ws.send(evtq(missing))
         line = service.stdout.wait_for("fi: err")
-        assert request_path(missing) in line and "No such file or directory" in line
+        assert request_path(missing) in line
+        assert any(text in line for text in TARGET.missing_file_texts), line
         ws.expect_silence()
         # The missing file used no number; a path holding "/" is taken whole from the quotes.
         ws.send(f'evtq/ld/x/"{request_path(old)}"/more')
