@@ -1,10 +1,12 @@
-"""Fixtures of the end-to-end tests: a running service with a private home folder."""
+"""Fixtures of the end-to-end tests: a running service with a private service folder, on the
+system that PLC_E2E_TARGET names (systems.py)."""
 
 import os
 import shutil
 
 import pytest
 
+import systems
 from palette_helpers import DEFS
 from plc_service import Service
 
@@ -20,12 +22,17 @@ def pytest_sessionfinish(session, exitstatus):
         session.exitstatus = ALL_SKIPPED
 
 
+def pytest_report_header(config):
+    return f"service system: {systems.TARGET.name}"
+
+
 @pytest.fixture
 def home(tmp_path):
-    """An empty home folder for one service."""
-    path = tmp_path / "home"
-    path.mkdir()
-    return path
+    """An empty home folder for one service: the folder that holds its service folder "Temp"
+    (under Wine a hashpath of the test's own in the profile folder, made and removed here)."""
+    path = systems.TARGET.new_home(tmp_path)
+    yield path
+    systems.TARGET.drop_home(path)
 
 
 @pytest.fixture
@@ -66,8 +73,9 @@ def plc(tmp_path, monkeypatch):
     from plc_sim import PlcSimulator
 
     sim = PlcSimulator(tmp_path)
-    monkeypatch.setenv("PLC_COMPANION_PORTS", sim.path)
-    yield sim
+    with systems.TARGET.offered_port(sim) as port:
+        monkeypatch.setenv("PLC_COMPANION_PORTS", port)
+        yield sim
     sim.close()
 
 

@@ -4,6 +4,8 @@ descriptions derive, and reading the palette channel's replies."""
 import json
 import os
 
+import systems
+
 FIXTURES = os.environ.get("PLC_FIXTURES_DIR", "")
 DEFS = os.path.join(FIXTURES, "objstream", "defs")
 PLACEHOLDER = {"path": "Local:empty", "id": "empty", "type": "empty", "name": "empty"}
@@ -17,7 +19,8 @@ def description(name):
 def entries_for(desc, location):
     """The palette entries a description derives, for the place the file was read from."""
     text = json.dumps(desc["palette"]["entries"])
-    return json.loads(text.replace("<location>", location))
+    # Inside the JSON text, as a string's characters (a Windows location holds "\\").
+    return json.loads(text.replace("<location>", json.dumps(location)[1:-1]))
 
 
 def as_page_json(entries):
@@ -25,9 +28,9 @@ def as_page_json(entries):
 
 
 def local_file(home):
-    """Where the service reads its local definitions file: the service folder of an empty
-    hashpath is the home folder, "/", "" and "/Temp"."""
-    return f"{home}//Temp/tarvoos-fw.def"
+    """Where the service reads its local definitions file, as it names it: in the service folder
+    (on Linux, that of an empty hashpath: the home folder, "/", "" and "/Temp")."""
+    return systems.TARGET.service_folder_text(home) + "/tarvoos-fw.def"
 
 
 def reply(ws, tag):

@@ -1,9 +1,11 @@
 """Runs the built service for end-to-end tests and talks to it over HTTP and WebSocket.
 
-The service binary comes from the environment variable PLC_COMPANION_BIN. Each Service runs on a
-free loopback port with a home folder of its own (so its service folder is private to the test)
-and accepts WebSocket upgrades from ALLOWED_ORIGIN. Tests normally get one through the fixtures
-of conftest.py: `service` (a running service) and `make_service` (start one with other options).
+The service binary comes from the environment variable PLC_COMPANION_BIN, for the system that
+PLC_E2E_TARGET names (systems.py: Linux, or Windows under Wine). Each Service runs on a free
+loopback port with a service folder private to the test (a home folder of its own, or under Wine
+a hashpath of its own in the profile folder) and accepts WebSocket upgrades from ALLOWED_ORIGIN.
+Tests normally get one through the fixtures of conftest.py: `service` (a running service) and
+`make_service` (start one with other options).
 """
 
 import asyncio
@@ -12,12 +14,15 @@ import os
 import re
 import socket
 import subprocess
+import tempfile
 import threading
 import time
 
 import websockets
 import websockets.client
 import websockets.exceptions
+
+import systems
 
 # The page origin the harness allows; tests that need a foreign origin change the host or port.
 ALLOWED_ORIGIN = "http://ide.test.example:8443"
@@ -46,42 +51,91 @@ def free_port():
         return s.getsockname()[1]
 
 
-def service_env(home):
-    env = dict(os.environ)
-    env["HOME"] = str(home)
-    return env
+def service_env(home, system=None):
+    return (system or systems.TARGET).env(home)
+
+
+def output_text(data):
+    """The text of an output stream; a line may end in CRLF on Windows."""
+    return data.decode("utf-8", "replace").replace("\r\n", "\n")
+
+
+def error_file():
+    """A file for a process's standard error, and a reader of it from its start. Standard error
+    goes to a file rather than a pipe: Wine hands its own standard error on to every program it
+    starts, and the programs a service has Wine start on demand (the desktop, system services)
+    would hold a pipe open long after the service ended."""
+    fd, path = tempfile.mkstemp(prefix="plc-companion-stderr-")
+    os.close(fd)
+    writer = open(path, "ab")
+    reader = open(path, "rb")
+    os.unlink(path)
+    return writer, reader
 
 
 def run_service(args, home, timeout=10.0):
-    """Runs the service to its end (for options that end it at once); returns CompletedProcess."""
-    return subprocess.run(
-        [service_binary(), *args],
-        env=service_env(home),
-        stdin=subprocess.DEVNULL,
-        capture_output=True,
-        text=True,
-        timeout=timeout,
-    )
+    """Runs the service to its end (for options that end it at once); returns CompletedProcess
+    with the outputs as text."""
+    target = systems.TARGET
+    writer, reader = error_file()
+    with writer, reader:
+        result = subprocess.run(
+            target.command(service_binary()) + target.hashpath_args(home) + list(args),
+            env=service_env(home),
+            stdin=subprocess.DEVNULL,
+            stdout=subprocess.PIPE,
+            stderr=writer,
+            timeout=timeout,
+        )
+        result.stdout = output_text(result.stdout)
+        result.stderr = output_text(reader.read())
+    return result
 
 
 class OutputLines:
-    """Collects the lines of one output stream of a process as they arrive."""
+    """Collects the lines of one output stream of a process as they arrive: from a pipe, or
+    from a file that the process (`writer`) appends to, until it has ended."""
 
-    def __init__(self, stream):
+    def __init__(self, stream, writer=None):
         self._lines = []
         self._cond = threading.Condition()
         self._closed = False
-        self._thread = threading.Thread(target=self._pump, args=(stream,), daemon=True)
+        pump, args = (self._pump, (stream,)) if writer is None else (self._follow, (stream, writer))
+        self._thread = threading.Thread(target=pump, args=args, daemon=True)
         self._thread.start()
 
-    def _pump(self, stream):
-        for raw in iter(stream.readline, b""):
-            with self._cond:
-                self._lines.append(raw.decode("utf-8", "replace").rstrip("\r\n"))
-                self._cond.notify_all()
+    def _add(self, raw):
+        with self._cond:
+            self._lines.append(raw.decode("utf-8", "replace").rstrip("\r\n"))
+            self._cond.notify_all()
+
+    def _close(self):
         with self._cond:
             self._closed = True
             self._cond.notify_all()
+
+    def _pump(self, stream):
+        for raw in iter(stream.readline, b""):
+            self._add(raw)
+        self._close()
+
+    def _follow(self, stream, writer):
+        pending = b""
+        while True:
+            # Looked at before the read, so that the last read has everything.
+            ended = writer.poll() is not None
+            chunk = stream.read()
+            if chunk:
+                *whole, pending = (pending + chunk).split(b"\n")
+                for raw in whole:
+                    self._add(raw)
+            elif ended:
+                break
+            else:
+                time.sleep(0.005)
+        if pending:
+            self._add(pending)
+        self._close()
 
     def lines(self):
         """Every line so far."""
@@ -115,7 +169,9 @@ class OutputLines:
                 self._cond.wait(left)
 
     def wait_closed(self, timeout=5.0):
+        """Waits for the end of the stream; true once it has ended."""
         self._thread.join(timeout)
+        return not self._thread.is_alive()
 
 
 class Response:
@@ -135,10 +191,14 @@ class Service:
     """One running service process. Use as a context manager or call start() and stop()."""
 
     def __init__(self, home, args=(), origin=ALLOWED_ORIGIN, port=None, pass_port=True,
-                 start_timeout=START_TIMEOUT):
+                 start_timeout=START_TIMEOUT, system=None, binary=None, env=None):
         """`args` are further options. Unless pass_port is false, "-port" and a free port (or
         `port`) come first; `origin`, unless None, adds "-origin" and that origin. The service
-        must answer within `start_timeout` seconds."""
+        must answer within `start_timeout` seconds. `system` and `binary` name another build
+        than the one under test (systems.for_system); `env` adds environment variables."""
+        self.system = system or systems.TARGET
+        self.binary = binary or service_binary()
+        self.extra_env = dict(env or {})
         self.home = home
         self.start_timeout = start_timeout
         self.args = list(args)
@@ -146,16 +206,19 @@ class Service:
         self.port = port
         self.pass_port = pass_port
         self.process = None
+        self.start_seconds = None
         self.stdout = None
         self.stderr = None
 
     @property
     def temp_dir(self):
-        """The service folder for an empty hashpath: the home folder, "/", "" and "/Temp"."""
+        """The service folder, "Temp" in the home folder: on Linux that of an empty hashpath (the
+        home folder, "/", "" and "/Temp"); under Wine the home folder is the test's hashpath in
+        the profile folder."""
         return os.path.join(str(self.home), "Temp")
 
     def command(self):
-        cmd = [service_binary()]
+        cmd = self.system.command(self.binary) + self.system.hashpath_args(self.home)
         if self.pass_port:
             cmd += ["-port", str(self.port)]
         if self.origin is not None:
@@ -163,6 +226,7 @@ class Service:
         return cmd + self.args
 
     def start(self):
+        self.system.prepare()
         os.makedirs(self.temp_dir, exist_ok=True)
         chosen = self.port is None
         for _ in range(5):
@@ -179,27 +243,32 @@ class Service:
         raise AssertionError("service did not start: no free port")
 
     def _spawn(self):
-        self.process = subprocess.Popen(
-            self.command(),
-            env=service_env(self.home),
-            stdin=subprocess.DEVNULL,
-            stdout=subprocess.PIPE,
-            stderr=subprocess.PIPE,
-        )
+        writer, self._stderr_stream = error_file()
+        with writer:
+            self.process = subprocess.Popen(
+                self.command(),
+                env={**service_env(self.home, self.system), **self.extra_env},
+                stdin=subprocess.DEVNULL,
+                stdout=subprocess.PIPE,
+                stderr=writer,
+            )
         self.stdout = OutputLines(self.process.stdout)
-        self.stderr = OutputLines(self.process.stderr)
+        self.stderr = OutputLines(self._stderr_stream, writer=self.process)
 
     def _wait_ready(self):
-        deadline = time.monotonic() + self.start_timeout
+        started = time.monotonic()
+        deadline = started + self.start_timeout
         while time.monotonic() < deadline:
             if self.process.poll() is not None:
                 return False
             try:
                 if self.http("GET", "/").status == 200 and self.process.poll() is None:
+                    # From the start of the process to its first answer.
+                    self.start_seconds = time.monotonic() - started
                     return True
             except OSError:
                 pass
-            time.sleep(0.02)
+            time.sleep(0.005)
         raise AssertionError("service did not answer within %.0f s" % self.start_timeout)
 
     def stop(self):
@@ -212,10 +281,12 @@ class Service:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait(5)
-        self.stdout.wait_closed()
+        closed = self.stdout.wait_closed()
         self.stderr.wait_closed()
+        self._stderr_stream.close()
+        # Closing a pipe that its reader still waits on would hang the test: left to the end.
+        assert closed, "the service's standard output stayed open after it ended"
         self.process.stdout.close()
-        self.process.stderr.close()
         # A service built with a sanitizer reports on standard error and goes on (or halts):
         # either way the test that drove it fails.
         reports = [line for line in self.stderr.lines() if SANITIZER_REPORT.search(line)]

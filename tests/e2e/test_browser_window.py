@@ -7,10 +7,12 @@ import http.server
 import os
 import shutil
 import threading
+import urllib.parse
 
 import pytest
 
 from plc_service import free_port
+from systems import request_path
 
 PAGE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "browser")
 CHROMIUM = shutil.which("chromium")
@@ -93,7 +95,8 @@ def test_the_page_paints_the_rung_and_the_new_contact(make_service, page_origin,
     service = make_service(origin=page_origin)
     doc = tmp_path / "Main.graph"
     doc.write_bytes(b"")
-    browser.get(f"{page_origin}/window.html?port={service.port}&doc={doc}")
+    query = urllib.parse.urlencode({"port": service.port, "doc": request_path(doc)})
+    browser.get(f"{page_origin}/window.html?{query}")
     body = browser.find_element(By.TAG_NAME, "body")
     # The first list draws the new document, the second the document with its contact.
     WebDriverWait(browser, 30).until(lambda _: body.get_attribute("data-status") == "drawn 2")

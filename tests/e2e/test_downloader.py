@@ -8,6 +8,7 @@ import time
 import pytest
 
 from plc_sim import PACKET, firmware
+from systems import request_path
 
 
 def words(packet, count):
@@ -18,7 +19,7 @@ def words(packet, count):
 def test_image_arrives_whole_in_the_packet_layout(device_service, plc, tmp_path, size):
     path, data = firmware(tmp_path, size)
     with device_service.ws("/downloader") as ws:
-        ws.send("dllq" + path)
+        ws.send("dllq" + request_path(path))
         assert ws.recv(timeout=30) == b"dllrok"
 
     pages = (size + 511) // 512
@@ -65,7 +66,7 @@ def test_other_requests_and_refusals(device_service, plc, tmp_path):
             ws.send(request)
             assert ws.recv() == b"starng"
         # A file that cannot be opened fails at once, before any attempt.
-        ws.send("dllq" + str(tmp_path / "absent.bin"))
+        ws.send("dllq" + request_path(tmp_path / "absent.bin"))
         assert ws.recv(timeout=5) == b"dllrng"
         device_service.stdout.wait_for("Flash end")
         assert plc.packets == []
@@ -76,7 +77,7 @@ def test_other_requests_and_refusals(device_service, plc, tmp_path):
             assert mon.recv() == b"lgsr"
             before = len(device_service.stdout.lines())
             path, _ = firmware(tmp_path, 100)
-            ws.send("dllq" + path)
+            ws.send("dllq" + request_path(path))
             assert ws.recv(timeout=5) == b"dllrng"
             assert [l for l in device_service.stdout.lines()[before:]
                     if "Flash" in l or "port0" in l] == []
@@ -96,10 +97,10 @@ def test_only_a_regular_file_is_opened_and_the_port_stays_free(device_service, p
         # once, without the port ever being claimed.
         for path in [pipe, folder, "/dev/zero", loop]:
             start = time.monotonic()
-            ws.send("dllq" + str(path))
+            ws.send("dllq" + request_path(path))
             assert ws.recv(timeout=5) == b"dllrng"
             assert time.monotonic() - start < 2, path
     assert plc.packets == []
     with device_service.ws("/monitor") as mon:
-        mon.send("strq" + str(tmp_path / "watch.yaml"))
+        mon.send("strq" + request_path(tmp_path / "watch.yaml"))
         assert mon.recv() == b"strr"

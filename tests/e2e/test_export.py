@@ -12,6 +12,7 @@ import tarfile
 
 import pytest
 
+from systems import TARGET, request_path
 from window_helpers import bare, data_reply, display, insert, open_window, reopen
 
 FIXTURES = os.environ.get("PLC_FIXTURES_DIR", os.path.join(os.path.dirname(__file__), "..",
@@ -112,13 +113,14 @@ def test_the_worked_unit_exported_and_a_second_export_replaces_it(service, tmp_p
     project.mkdir()
     doc = project / "Main.graph"
     written = os.path.join(service.temp_dir, "Main.graph.st")
+    payload = f"{request_path(doc)},{request_path(project)}"
     ws, _ = open_window(service, doc)
     with ws:
         # A new document keeps the default unit type: a function block.
         build_main(ws, None)
         ws.send("pouq/default")
         assert data_reply(ws, b"pour") == b"Function Block"
-        archive = export(service, f"{doc},{project}")
+        archive = export(service, payload)
         assert only_entry(archive, "Main.graph.st") == MAIN_FUNCTION_BLOCK
         with open(written, encoding="utf-8") as f:
             assert f.read() == MAIN_FUNCTION_BLOCK
@@ -128,14 +130,14 @@ def test_the_worked_unit_exported_and_a_second_export_replaces_it(service, tmp_p
         assert data_reply(ws, b"pour") == b"Program"
         ws.send("save")
         ws.expect_silence()
-    archive = export(service, f"{doc},{project}")
+    archive = export(service, payload)
     assert only_entry(archive, "Main.graph.st") == MAIN_PROGRAM
     with open(written, encoding="utf-8") as f:
         assert f.read() == MAIN_PROGRAM
     assert sorted(os.listdir(service.temp_dir)) == ["Main.graph.st"]
     # The export prints nothing but its "R:" line.
     exports = [line for line in service.stdout.lines() if not line.startswith(WINDOW_LINES)]
-    assert exports == [f"R: cvtq{doc},{project}"] * 2
+    assert exports == [f"R: cvtq{payload}"] * 2
 
 
 def test_an_fbd_document_exports_as_fbd(service, tmp_path):
@@ -145,7 +147,8 @@ def test_an_fbd_document_exports_as_fbd(service, tmp_path):
     with ws:
         ws.send("gmgq")
         assert data_reply(ws, b"gmgr") == b"FBD"
-    assert only_entry(export(service, f"{doc},{tmp_path}"), "Mixer.graph.st") == ""
+    archive = export(service, f"{request_path(doc)},{request_path(tmp_path)}")
+    assert only_entry(archive, "Mixer.graph.st") == ""
     assert os.path.getsize(os.path.join(service.temp_dir, "Mixer.graph.st")) == 0
 
 
@@ -163,7 +166,10 @@ def test_other_commands_are_answered_star_then_eofr(service):
 
 
 def place(path):
-    """A copy of the one-rung reference document at path, with its folders."""
+    """A copy of the one-rung reference document at path, with its folders ("\\" separates
+    folders too on Windows)."""
+    if TARGET.is_windows:
+        path = path.replace("\\", "/")
     os.makedirs(os.path.dirname(path), exist_ok=True)
     shutil.copy(ONE_RUNG, path)
 
@@ -190,11 +196,12 @@ NAMES = [
                               "long-split", "long-extended"])
 def test_export_names(service, tmp_path, under, folder, name, lands):
     project = str(tmp_path / "proj")
-    # On this system "\" is part of a file name; the document is where the path names it.
+    # On Linux "\" is part of a file name; the document is where the path names it.
     place(project + under)
     if folder:
         os.makedirs(os.path.join(service.temp_dir, folder))
-    archive = export(service, f"{project}{under},{project}")
+    root = request_path(project)
+    archive = export(service, f"{root}{under},{root}")
     assert only_entry(archive, name) == ONE_RUNG_TEXT
     with open(os.path.join(service.temp_dir, lands), encoding="utf-8") as f:
         assert f.read() == ONE_RUNG_TEXT
@@ -228,7 +235,7 @@ def test_refusals_answer_the_empty_archive_and_write_nothing(service, tmp_path, 
     if document:
         place(project + document)
     before = tree(str(tmp_path))
-    assert_empty_archive(export(service, payload.format(p=project)))
+    assert_empty_archive(export(service, payload.format(p=request_path(project))))
     assert tree(str(tmp_path)) == before
     assert not os.path.exists("/sub/pump.graph.st")
 

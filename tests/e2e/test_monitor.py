@@ -9,6 +9,7 @@ import time
 import pytest
 
 from plc_sim import build_firmware, monitor_file
+from systems import request_path
 
 ROW = re.compile(r"^monr\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{6}\t")
 
@@ -68,15 +69,15 @@ def test_symbols_listed_checked_and_saved(device_service, firmware, tmp_path):
     path = monitor_file(tmp_path / "watch.yaml",
                         [("v_int16", "INT16"), ("not_in_image", "INT8"), ("v_float64", "FLOAT64")])
     with device_service.ws("/monitor") as ws:
-        ws.send("gtsq" + path)
+        ws.send("gtsq" + request_path(path))
         assert ws.recv() == (b'gtsr[{"name":"v_int16","ty":"INT16","missing":false},'
                              b'{"name":"not_in_image","ty":"INT8","missing":true},'
                              b'{"name":"v_float64","ty":"FLOAT64","missing":false}]')
-        ws.send("gtsq" + str(tmp_path / "absent.yaml"))
+        ws.send("gtsq" + request_path(tmp_path / "absent.yaml"))
         assert ws.recv() == b"gtsr[]"
         with open(tmp_path / "wrong.yaml", "w") as f:
             f.write("Type: Monitor\nDataEntries: []\n")
-        ws.send("gtsq" + str(tmp_path / "wrong.yaml"))
+        ws.send("gtsq" + request_path(tmp_path / "wrong.yaml"))
         assert ws.recv() == b"gtsr[]"
 
         ws.send("cksqv_uint32")
@@ -87,9 +88,9 @@ def test_symbols_listed_checked_and_saved(device_service, firmware, tmp_path):
 
         entries = [{"name": "v_tenth", "ty": "FLOAT32", "missing": True},
                    {"name": "x: 1 # not a comment", "ty": "123", "missing": False, "extra": 7}]
-        ws.send("upsq" + path + "|" + json.dumps(entries))
+        ws.send("upsq" + request_path(path) + "|" + json.dumps(entries))
         ws.send("upsq" + path + "|[]|again")  # two bars: nothing saved
-        ws.send("gtsq" + path)
+        ws.send("gtsq" + request_path(path))
         assert json.loads(ws.recv()[4:]) == [
             {"name": "v_tenth", "ty": "FLOAT32", "missing": False},
             {"name": "x: 1 # not a comment", "ty": "123", "missing": True}]
@@ -107,16 +108,16 @@ def test_sampling_streams_every_type_then_writes_plot_and_table(device_service, 
                         + [("not_in_image", "INT16")])
     expected = "".join(row_text + "\t" for _, _, _, row_text, _ in VARIABLES)
     with device_service.ws("/monitor") as ws:
-        ws.send("strq" + path)
+        ws.send("strq" + request_path(path))
         assert ws.recv() == b"strr"
         rows = recv_rows(ws, 5)
         for row in rows:
             assert ROW.match(row), row
             assert row[ROW.match(row).end():] == expected
         # The port is held: a second start, from this page or another, gets no answer.
-        ws.send("strq" + path)
+        ws.send("strq" + request_path(path))
         with device_service.ws("/monitor") as other:
-            other.send("strq" + path)
+            other.send("strq" + request_path(path))
             other.send("lgsq")
             other.expect_silence(0.3)
         ws.send("stpq")
@@ -149,7 +150,7 @@ def test_sampling_streams_every_type_then_writes_plot_and_table(device_service, 
 
     # The port is free again.
     with device_service.ws("/downloader") as dl:
-        dl.send("dllq" + os.path.join(folder, "none.bin"))
+        dl.send("dllq" + request_path(os.path.join(folder, "none.bin")))
         assert dl.recv() == b"dllrng"
         device_service.stdout.wait_for("Flash end")
 
@@ -158,7 +159,7 @@ def test_stop_while_the_plc_is_silent_is_answered(device_service, plc, firmware,
     plc.silent = True
     path = monitor_file(tmp_path / "watch.yaml", [("v_int16", "INT16")])
     with device_service.ws("/monitor") as ws:
-        ws.send("strq" + path)
+        ws.send("strq" + request_path(path))
         assert ws.recv() == b"strr"
         # Stop once the run waits for its first answer, which its read awaits far longer than
         # the stop's wait.
@@ -201,12 +202,12 @@ def test_closing_the_page_frees_the_port(device_service, plc, firmware, tmp_path
     serve_variables(plc, firmware)
     path = monitor_file(tmp_path / "watch.yaml", [("v_int8", "INT8")])
     with device_service.ws("/monitor") as ws:
-        ws.send("strq" + path)
+        ws.send("strq" + request_path(path))
         assert ws.recv() == b"strr"
         recv_rows(ws, 3)
     device_service.stdout.wait_for("Debug done!")
     with device_service.ws("/monitor") as ws:
-        ws.send("strq" + path)
+        ws.send("strq" + request_path(path))
         assert ws.recv(timeout=5) == b"strr"
         # The first run may still hold the line for a moment; rows come once it is gone.
         recv_rows(ws, 2)

@@ -13,6 +13,7 @@ import time
 import pytest
 
 from plc_sim import build_firmware, monitor_file
+from systems import request_path
 
 MEASURE_SECONDS = 3.0
 # What a variable may cost beyond its pause, and how many measurements may try to show it.
@@ -43,7 +44,7 @@ def simulator_capacity(plc, address, seconds=1.0):
 
 def rows_per_second(service, plc, path):
     with service.ws("/monitor") as ws:
-        ws.send("strq" + path)
+        ws.send("strq" + request_path(path))
         assert ws.recv() == b"strr"
         ws.recv(timeout=10)  # the run is under way
         before = len(plc.memory_requests())

@@ -6,6 +6,7 @@ import os
 
 from palette_helpers import (DEFS, PLACEHOLDER, as_page_json, description, entries_for,
                              local_file, reply)
+from systems import request_path
 
 
 def test_palette_of_the_local_file(small_service, home):
@@ -56,8 +57,8 @@ def test_reload_reorders_the_palette(small_service, home):
     desc = description("small")
     local = local_file(home)
     small = entries_for(desc, local)
-    types_path = os.path.join(DEFS, "types.def")
-    other_path = os.path.join(DEFS, "small.def")
+    types_path = request_path(os.path.join(DEFS, "types.def"))
+    other_path = request_path(os.path.join(DEFS, "small.def"))
     with small_service.ws("/fblist") as ws:
         # A file without items: the placeholder goes in front of what is there.
         ws.send("rlfq/" + types_path)
@@ -69,7 +70,7 @@ def test_reload_reorders_the_palette(small_service, home):
         ws.send("rlfq/" + other_path)
         assert json.loads(reply(ws, b"fblr")) == entries_for(desc, other_path) + small
         # A file that cannot be read: logged, and the placeholder in front.
-        ws.send("rlfq/" + os.path.join(str(home), "missing.def"))
+        ws.send("rlfq/" + request_path(os.path.join(str(home), "missing.def")))
         assert json.loads(reply(ws, b"fblr")) == ([PLACEHOLDER] + entries_for(desc, other_path)
                                                   + small)
     small_service.stderr.wait_for(

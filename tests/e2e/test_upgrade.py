@@ -6,6 +6,7 @@ import websockets.exceptions
 
 from plc_service import ALLOWED_ORIGIN
 from raw_ws import CLOSE, RawClient, close_frame, frame
+from systems import request_path
 
 WINDOW = "/ladder-diagram/0&pump.graph&new"
 
@@ -134,6 +135,7 @@ FIRST_FRAMES = [
 def test_a_first_frame_sent_with_the_upgrade_is_read(service, tmp_path, path, first, answer):
     doc = tmp_path / "pump.graph"
     doc.write_bytes(b"x")
+    doc = request_path(doc)
     sent = close_frame() if first is None else frame(first.format(doc=doc))
     with RawClient(service, path, first=sent) as client:
         assert client.read_response() == "HTTP/1.1 101 Switching Protocols"
@@ -141,4 +143,4 @@ def test_a_first_frame_sent_with_the_upgrade_is_read(service, tmp_path, path, fi
         if answer is None:
             assert (opcode, data[:2]) == (CLOSE, b"\x03\xe8")
         else:
-            assert data.startswith(answer.replace(b"{doc}", str(doc).encode()))
+            assert data.startswith(answer.replace(b"{doc}", doc.encode()))

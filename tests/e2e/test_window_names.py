@@ -8,13 +8,15 @@ import time
 
 import websockets.client
 
+from systems import TARGET, request_path
+
 
 def evtq(path):
-    return f'evtq/ld/"{path}"'
+    return f'evtq/ld/"{request_path(path)}"'
 
 
 def name(number, path, state):
-    return f'window/"/ladder-diagram/{number}&{path}&{state}"'.encode()
+    return f'window/"/ladder-diagram/{number}&{request_path(path)}&{state}"'.encode()
 
 
 def test_window_names_count_only_files_that_exist(service, tmp_path):
@@ -32,10 +34,11 @@ def test_window_names_count_only_files_that_exist(service, tmp_path):
         service.stdout.wait_for("fi: size 0")
         ws.send(evtq(missing))
         line = service.stdout.wait_for("fi: err")
-        assert str(missing) in line and "No such file or directory" in line
+        assert request_path(missing) in line
+        assert any(text in line for text in TARGET.missing_file_texts), line
         ws.expect_silence()
         # The missing file used no number; a path holding "/" is taken whole from the quotes.
-        ws.send(f'evtq/ld/x/"{old}"/more')
+        ws.send(f'evtq/ld/x/"{request_path(old)}"/more')
         assert ws.recv() == name(2, old, "old")
 
 
@@ -45,7 +48,7 @@ def test_malformed_and_other_requests(service, tmp_path):
         service.stdout.wait_for("Error: evtq request without a quoted document path:")
         ws.send("evtq")
         service.stdout.wait_for("Error: evtq request without a kind: evtq")
-        ws.send(f'evtq/fb/"{tmp_path}"')
+        ws.send(f'evtq/fb/"{request_path(tmp_path)}"')
         ws.send("fblq")
         ws.expect_silence()
         ws.ping()

@@ -8,6 +8,7 @@ import time
 
 from palette_helpers import DEFS, reply
 from raw_ws import RawClient, frame
+from systems import request_path
 
 STALLED = 5
 REQUESTS = 14  # palette requests of each stalled page
@@ -25,7 +26,7 @@ def grow_palette(ws, folder, libraries):
         path = os.path.join(folder, "a-library-whose-long-name-makes-every-entry-long-%s-%03d.def"
                             % ("x" * 80, i))
         shutil.copy(os.path.join(DEFS, "small.def"), path)
-        ws.send("rlfq/" + path)
+        ws.send("rlfq/" + request_path(path))
         palette = reply(ws, b"fblr")
     return palette
 
@@ -59,8 +60,8 @@ def test_pages_that_stop_reading_hold_up_no_other_page(service, tmp_path):
                 assert reply(palette, b"fblr") == palette_json
 
             start = time.monotonic()
-            page.send(f'evtq/ld/"{doc}"')
-            assert page.recv() == f'window/"/ladder-diagram/0&{doc}&old"'.encode()
+            page.send(f'evtq/ld/"{request_path(doc)}"')
+            assert page.recv() == f'window/"/ladder-diagram/0&{request_path(doc)}&old"'.encode()
             name_took = time.monotonic() - start
             start = time.monotonic()
             palette.send("fblq")
@@ -81,5 +82,5 @@ def test_pages_that_stop_reading_hold_up_no_other_page(service, tmp_path):
         # The healthy pages go on as before.
         palette.send("fblq")
         assert reply(palette, b"fblr") == palette_json
-        page.send(f'evtq/ld/"{doc}"')
-        assert page.recv() == f'window/"/ladder-diagram/1&{doc}&old"'.encode()
+        page.send(f'evtq/ld/"{request_path(doc)}"')
+        assert page.recv() == f'window/"/ladder-diagram/1&{request_path(doc)}&old"'.encode()

@@ -2,10 +2,13 @@
 
 import json
 
+from systems import request_path
+
 
 def window_path(doc, number=0, state="new"):
-    """The path the page channel names a window by: topic, document path, old or new."""
-    return f"/ladder-diagram/{number}&{doc}&{state}"
+    """The path the page channel names a window by: topic, document path (as the page on the
+    service's system names the file), old or new."""
+    return f"/ladder-diagram/{number}&{request_path(doc)}&{state}"
 
 
 def message(ws):
@@ -85,10 +88,10 @@ def save(ws):
     return picture
 
 
-def reopen(service, doc, kind, mode):
+def reopen(service, doc, kind, mode, number=1):
     """A second window on the saved document: its file is told to be of the mode, it is reopened
     as the kind and drawn at 800 x 600; returns the connection and the picture."""
-    ws = service.ws(window_path(doc, 1, "old"))
+    ws = service.ws(window_path(doc, number, "old"))
     ws.send("gmgq")
     assert data_reply(ws, b"gmgr") == mode
     ws.send(f"opnq/{kind}")
