@@ -48,11 +48,15 @@ windows: windows-deps $(WINDOWS_BUILD)/CMakeCache.txt
 windows-tests: windows
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
-# One Wine server serves the whole run; a test program that Wine fails to start under load is
-# run once more.
+# The unit tests, with one Wine server serving the whole run; then the end-to-end suite against
+# the Windows service, compared byte for byte with the Linux one where that is built. A test that
+# Wine fails to start under load is run once more.
 test-windows: windows-tests
 	sh scripts/wine-session $(abspath $(WINDOWS_BUILD))/wineprefix \
 	    ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS) -L unit \
+	    --repeat until-pass:2
+	PLC_E2E_OTHER_BIN=$(if $(wildcard $(BUILD)/plc-companion),$(CURDIR)/$(BUILD)/plc-companion) \
+	    ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS) -L e2e \
 	    --repeat until-pass:2
 
 clean:

@@ -7,6 +7,7 @@ import subprocess
 import pytest
 
 from plc_service import LOG_LINE, free_port, run_service, service_binary, service_env
+from systems import TARGET
 
 # Every option in declaration order: name, value word, help text, default as the usage shows it.
 OPTIONS = [
@@ -139,7 +140,10 @@ def test_second_instance_on_a_busy_port_logs_one_line_and_exits_1(service):
     assert len(lines) == 1
     assert LOG_LINE.match(lines[0])
     assert f"127.0.0.1:{service.port}" in lines[0]
-    assert "in use" in lines[0]
+    # The reason is the system's text: Linux's says "in use"; Windows's has other words.
+    assert ": bind: " in lines[0]
+    if not TARGET.is_windows:
+        assert "in use" in lines[0]
     assert LISTENING not in result.stderr
     assert service.http("GET", "/").status == 200
 

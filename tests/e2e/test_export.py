@@ -202,6 +202,9 @@ def test_export_names(service, tmp_path, under, folder, name, lands):
         os.makedirs(os.path.join(service.temp_dir, folder))
     root = request_path(project)
     archive = export(service, f"{root}{under},{root}")
+    if TARGET.is_windows:
+        # There "\" separates folders, and the archive's entries separate them with "/".
+        name = name.replace("\\", "/")
     assert only_entry(archive, name) == ONE_RUNG_TEXT
     with open(os.path.join(service.temp_dir, lands), encoding="utf-8") as f:
         assert f.read() == ONE_RUNG_TEXT
@@ -272,6 +275,8 @@ def test_names_that_are_not_ascii_are_kept_byte_for_byte(service, tmp_path, unde
 
 
 def test_a_name_the_archive_cannot_hold_writes_nothing(service, tmp_path):
+    if TARGET.is_windows:
+        pytest.skip("Windows names files in Unicode: every name it has, an archive can hold")
     # On this system a file name may be any bytes; an archive entry's name is UTF-8.
     project = os.fsencode(str(tmp_path / "proj"))
     place(project + b"/bad\xff.graph")

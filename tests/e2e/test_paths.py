@@ -68,11 +68,12 @@ def test_every_form_of_a_path_names_the_same_document(service, home):
 
 
 # The document's place under the project folder as a page on Windows sends it, the folder made in
-# the service folder first, the entry's name, and where the file lands in the service folder.
+# the service folder first, the entry's name (the archive separates folders with "/"), and where
+# the file lands in the service folder.
 BACKSLASH_NAMES = [
     ("\\pump.graph", None, "pump.graph.st", "pump.graph.st"),
-    ("\\sub\\pump.graph", "sub", "sub\\pump.graph.st", "sub/pump.graph.st"),
-    ("\\sub/deeper\\pump.graph", "sub/deeper", "sub/deeper\\pump.graph.st",
+    ("\\sub\\pump.graph", "sub", "sub/pump.graph.st", "sub/pump.graph.st"),
+    ("\\sub/deeper\\pump.graph", "sub/deeper", "sub/deeper/pump.graph.st",
      "sub/deeper/pump.graph.st"),
 ]
 

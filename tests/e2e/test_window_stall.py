@@ -28,7 +28,8 @@ def test_a_page_that_stops_reading_loses_its_window_and_no_other(service, tmp_pa
         ws, _ = open_window(service, tmp_path / "other.graph", number=1)
         with ws:
             insert(ws, "ld")
-            line = service.stdout.wait_for("Error: WriteMessage failed:",
+            # The display list or, where the system's socket buffers took it whole, its "eofr".
+            line = service.stdout.wait_for("Error: WriteMessage",
                                            timeout=2 * WRITE_DEADLINE + SLACK)
             assert "deadline" in line
             assert time.monotonic() - stalled_at >= WRITE_DEADLINE - 1
