@@ -13,11 +13,16 @@ import time
 import pytest
 
 from plc_sim import build_firmware, monitor_file
-from systems import request_path
+from systems import TARGET, request_path
 
 MEASURE_SECONDS = 3.0
 # What a variable may cost beyond its pause, and how many measurements may try to show it.
 MAX_OVERHEAD_MS = 2.5
+if TARGET.is_windows:
+    # Under Wine every read and write of the port is a round trip through the Wine server, which
+    # Windows itself does not pay: measured at 1.7 ms on a quiet machine and up to 3.6 ms on a
+    # busy one.
+    MAX_OVERHEAD_MS = 5.0
 ATTEMPTS = 3
 
 
