@@ -100,7 +100,7 @@ TEST_F(Factories, TheUnitIsNamedAfterTheFile) {
   } cases[] = {{"Motor.graph", "Motor"},     {"/a/b/Motor.graph", "Motor"},
                {"/a/b/.graph", ""},          {"/a/b/", ""},
                {"/a/b.txt", "b.txt"},        {"/a/b.GRAPH", "b.GRAPH"},
-               {"x.graph.graph", "x.graph"}, {"C:\\units\\m.graph", "C:\\units\\m"}};
+               {"x.graph.graph", "x.graph"}, {"C:\\units\\m.graph", "m"}};
   for (const Case& c : cases) {
     for (bool reopen : {false, true}) {
       factory::WindowPtr window = reopen ? factory::LadderFactory().ReOpen(topic, c.path)

@@ -69,7 +69,7 @@ TEST_F(NewDocument, TakesTheUnitNameFromItsFile) {
   for (const Case& c :
        {Case{"/a/b/motor.graph", "motor"}, Case{"/a/b/motor", "motor"}, Case{"/a/b/.graph", ""},
         Case{"/a/b/", ""}, Case{"x.graph.graph", "x.graph"}, Case{"/a/b.GRAPH", "b.GRAPH"},
-        Case{"C:\\a\\m.graph", "C:\\a\\m"}}) {
+        Case{"C:\\a\\m.graph", "m"}}) {
     open(c.path);
     EXPECT_EQ(doc->GetPOUName(), c.name) << c.path;
     EXPECT_EQ(doc->GetPOUType(), "Function Block");
